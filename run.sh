@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# ./run.sh                        starts the time service and opens the time client
+# ./run.sh <program> [argument]...  opens any program of the suite
+# Installs what is missing, builds, and runs dist/wine in a Wine prefix that it keeps in build/.
+set -euo pipefail
+. "$(dirname "$0")/scripts/common.sh"
+
+build x86 x64
+[ -n "${DISPLAY:-}" ] || fail "the suite is built (see dist/), but there is no display to open a window on: DISPLAY is not set"
+
+program=$(find "$ROOT/dist/wine" -iname "${1:-Yarrowen}" -o -iname "${1:-Yarrowen}.exe")
+[ -n "$program" ] || fail "there is no program '$1'; there are:" $(basename -s .exe "$ROOT"/dist/wine/*.exe)
+
+use_wine x64 "$BUILD/prefixes/run"
+create_prefix
+
+if [ $# = 0 ]; then
+    # Both fail when an earlier run has done the work, so the service's state decides.
+    "$WINE" "$ROOT/dist/wine/Zembrook.exe" /install || true
+    "$WINE" net start "Larkspire Time" >/dev/null 2>&1 || true
+fi
+exec "$WINE" "$program" "${@:2}"

@@ -1,0 +1,97 @@
+# Sourced by the other scripts: installing, building and setting up Wine.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=$ROOT/build
+
+fail() {
+    echo "${0##*/}: $*" >&2
+    exit 1
+}
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# install_packages <package>...: installs those that are missing.
+install_packages() {
+    local package missing=()
+    for package; do
+        [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" = installed ] || missing+=("$package")
+    done
+    [ ${#missing[@]} != 0 ] || return 0
+
+    echo "Installing ${missing[*]}"
+    as_root dpkg --add-architecture i386
+    # A source that has nothing to do with these packages may be out of reach.
+    as_root apt-get -qq update || true
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -qq install --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# debian_download <folder> <deb|deb-src> <suite> <apt-get argument>...
+# Fetches from the machine's Debian mirror with package lists of its own, so apt's set-up stays as it is.
+debian_download() {
+    local folder=$1 kind=$2 suite=$3 mirror options
+    shift 3
+    mirror=$(apt-get indextargets --no-release-info --format '$(REPO_URI)' 'Release: bookworm' | sed -n 1p)
+    mkdir -p "$folder/apt/lists/partial" "$folder/apt/none"
+    echo "$kind [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" >"$folder/apt/sources.list"
+    options=(-qq -o "Dir::Etc::SourceList=$folder/apt/sources.list" -o "Dir::Etc::SourceParts=$folder/apt/none"
+        -o "Dir::State::Lists=$folder/apt/lists" -o "Dir::Cache=$folder/apt" -o APT::Sandbox::User="$(id -un)")
+    (cd "$folder" && apt-get "${options[@]}" update && apt-get "${options[@]}" "$@")
+    rm -rf "$folder/apt"
+}
+
+# build <target>...: installs what is missing and builds for each of x86 and x64 that is named.
+build() {
+    local target
+    install_packages $(grep -v '^#' "$ROOT/scripts/packages.txt")
+    for target; do
+        [ -f "$BUILD/$target/build.ninja" ] || (cd "$ROOT" && cmake --preset "$target" >/dev/null)
+        cmake --build "$BUILD/$target"
+    done
+}
+
+# use_wine <target> <prefix>: from here on $WINE runs that target's programs in the prefix.
+use_wine() {
+    export WINEPREFIX=$2 WINESERVER=/usr/lib/wine/wineserver64 WINEDEBUG=${WINEDEBUG:--all}
+    # With the debugger enabled a crash would hang in its dialog.
+    export WINEDLLOVERRIDES='mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d'
+    if [ "$1" = x64 ]; then
+        export WINEARCH=win64 WINE=/usr/lib/wine/wine64 WINEPATH=Z:$ROOT/dist/wine
+    else
+        export WINEARCH=win32 WINE=$BUILD/tools/x86-runner/wine32 WINEPATH=Z:$BUILD/x86/wine
+    fi
+    export WINELOADER=$WINE
+}
+
+# Ends every process of the prefix in use.
+stop_wine() {
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w
+}
+
+# create_prefix: creates the prefix in use unless it is there.
+create_prefix() {
+    [ ! -f "$WINEPREFIX/ready" ] || return 0
+    echo "Creating the Wine prefix ${WINEPREFIX#"$ROOT"/}"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    DISPLAY= "$WINE" wineboot --init >"$WINEPREFIX/boot.log" 2>&1 || fail "Wine ($WINEARCH) does not start: $(cat "$WINEPREFIX/boot.log")"
+    # Without its own fonts Wine clips the dialogs' labels.
+    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    [ $# = 0 ] || DISPLAY= "$WINE" regedit /s "$@"
+    stop_wine
+    touch "$WINEPREFIX/ready"
+}
+
+# prepare_template <target>: the prefix that in-prefix.sh copies for each test.
+prepare_template() (
+    [ "$1" = x64 ] || "$ROOT/scripts/x86-runner/setup.sh"
+    use_wine "$1" "$BUILD/prefixes/template-$1"
+    create_prefix "$ROOT/scripts/test-prefix.reg"
+)
+
+# list_imports <binary>: a line "<dll> <function>" for each import.
+list_imports() {
+    objdump -p "$1" | awk '/DLL Name:/ { dll = tolower($3) } /^$/ { dll = "" } dll && /^\t[0-9a-f]+\t/ { print dll, $3 }'
+}

@@ -1,0 +1,71 @@
+// Running a modal dialog, and what every dialog does with its controls.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "classlib/common.h"
+#include "classlib/edge.h"
+
+// A dialog procedure's answer to a message, or NOT_HANDLED.
+using DialogResult = std::optional<LRESULT>;
+inline constexpr DialogResult NOT_HANDLED;
+
+using DialogProcedure = DialogResult(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// Hands an answer to the dialog manager, which takes some as the return value and the rest as DWLP_MSGRESULT.
+INT_PTR DeliverDialogResult(HWND hwnd, UINT uMsg, DialogResult result);
+
+// Runs one of the program's dialogs and returns what it gave to EndDialog.
+template <DialogProcedure Procedure>
+INT_PTR RunDialog(int nID, HWND hwndOwner = nullptr, LPARAM lParamInit = 0) {
+    struct Entry {
+        static INT_PTR CALLBACK Run(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+            return DeliverDialogResult(hwnd, uMsg,
+                                       AtSystemEdge([=] { return Procedure(hwnd, uMsg, wParam, lParam); }));
+        }
+    };
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(nID), hwndOwner, Entry::Run,
+                           lParamInit);
+}
+
+// A dialog's own state. Some messages, those about its size among them, arrive while it is still null.
+template <class State>
+State* GetDialogState(HWND hwnd) {
+    return reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+}
+
+inline void SetDialogState(HWND hwnd, void* pState) {
+    SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(pState));
+}
+
+void SetDialogIcons(HWND hwnd, int nIconID);
+
+// Captions the dialog with the lead-in followed by the thread's user name in quotes.
+void SetRunningAsCaption(HWND hwnd, PCWSTR pszLeadIn);
+
+// A control's text: all of it, or its first cchMax characters.
+std::wstring GetControlText(HWND hwnd, int nID, size_t cchMax = std::wstring::npos);
+
+inline void SetControlText(HWND hwnd, int nID, const std::wstring& strText) {
+    SetDlgItemTextW(hwnd, nID, strText.c_str());
+}
+
+inline void EnableControl(HWND hwnd, int nID, bool fEnable) {
+    EnableWindow(GetDlgItem(hwnd, nID), fEnable);
+}
+
+inline bool IsChecked(HWND hwnd, int nID) {
+    return IsDlgButtonChecked(hwnd, nID) == BST_CHECKED;
+}
+
+struct FilePrompt {
+    PCWSTR pszTitle = nullptr;
+    PCWSTR pszFilter = nullptr;  // pairs of name and pattern, each ended by a NUL
+    PCWSTR pszInitialName = L"";
+    PCWSTR pszDefaultExtension = nullptr;
+    DWORD dwFlags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
+};
+
+// Runs the open-file dialog. Nothing when the user cancels it.
+std::optional<std::wstring> PickFile(HWND hwndOwner, const FilePrompt& prompt);

@@ -1,0 +1,24 @@
+// Texts that the system hands out, and formatting, as strings of whatever length they need.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// printf with the platform's conventions: %s takes a wide string, %S a narrow one.
+std::wstring FormatText(PCWSTR pszFormat, ...);
+
+// The system's text for an error code, usually with a line break at its end; empty when it has none.
+std::wstring GetSystemErrorText(DWORD dwErr, DWORD dwLanguage = 0);
+
+// The full path of a module, by default the program; empty on failure.
+std::wstring GetModulePath(HMODULE hModule = nullptr);
+
+// The user that the calling thread runs as; empty on failure.
+std::wstring GetThreadUserName();
+
+std::wstring GetLocalComputerName();
+
+std::string ToNarrow(std::wstring_view text, UINT nCodePage = CP_ACP);
+std::wstring ToWide(std::string_view text, UINT nCodePage = CP_ACP);

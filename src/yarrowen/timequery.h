@@ -1,0 +1,9 @@
+// Asking a machine's time service for its time.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+// "." is this machine. Returns a Win32 error code; on success the time is a valid one, in UTC.
+DWORD QueryServerTime(std::wstring_view server, SYSTEMTIME& stUtc);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# ./test.sh [x86|x64] [program]...
+# Installs what is missing, builds, and runs the tests: all of them, or those of one target or some programs.
+set -euo pipefail
+. "$(dirname "$0")/scripts/common.sh"
+
+targets=(x64 x86) programs=()
+for argument; do
+    case $argument in
+    x86 | x64) targets=("$argument") ;;
+    *) programs+=("${argument,,}") ;;
+    esac
+done
+
+build "${targets[@]}"
+"$ROOT/scripts/format.sh" --check || fail "scripts/format.sh mends the layout"
+for target in "${targets[@]}"; do
+    prepare_template "$target"
+done
+
+# One run over both targets keeps every processor busy to the end.
+printf 'subdirs(%s)\n' "${targets[@]}" >"$BUILD/CTestTestfile.cmake"
+filter=$(IFS='|' && echo "^x../(${programs[*]:-.*})/")
+ctest --test-dir "$BUILD" --tests-regex "$filter" --parallel "${JOBS:-$(nproc)}" --output-on-failure --no-tests=error

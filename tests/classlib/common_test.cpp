@@ -1,0 +1,111 @@
+#include "classlib/autoclose.h"
+#include "classlib/edge.h"
+#include "classlib/iocp.h"
+#include "classlib/securityinfo.h"
+#include "tests/support/guardedblock.h"
+#include "tests/support/test.h"
+
+namespace {
+
+std::vector<INT_PTR> g_closed;
+
+void RecordClose(HANDLE h) {
+    g_closed.push_back(reinterpret_cast<INT_PTR>(h));
+    SetLastError(ERROR_INVALID_HANDLE);
+}
+
+struct CBareSecurityInfo : CSecurityInformationBase {
+    explicit CBareSecurityInfo(bool& fDeleted) : m_fDeleted(fDeleted) {}
+    ~CBareSecurityInfo() override { m_fDeleted = true; }
+
+    STDMETHODIMP GetObjectInformation(PSI_OBJECT_INFO) override { return E_NOTIMPL; }
+    STDMETHODIMP GetSecurity(SECURITY_INFORMATION, PSECURITY_DESCRIPTOR*, BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP SetSecurity(SECURITY_INFORMATION, PSECURITY_DESCRIPTOR) override { return E_NOTIMPL; }
+    STDMETHODIMP GetAccessRights(const GUID*, DWORD, PSI_ACCESS*, ULONG*, ULONG*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP MapGeneric(const GUID*, UCHAR*, ACCESS_MASK*) override { return E_NOTIMPL; }
+
+    bool& m_fDeleted;
+};
+
+}  // namespace
+
+TEST_CASE("an assertion runs its condition once, and a failed one names its place") {
+    int n = 0;
+    VERIFY(++n == 1);
+    std::wstring strText = CatchFailure([&] { VERIFY(++n == 1); });
+    CHECK(strText == FormatText(L"File tests/classlib/common_test.cpp, line %d : ++n == 1", __LINE__ - 1));
+    CHECK(n == 2);
+
+    CHECK(CatchFailure([] { AssertFailed("f", 1, std::string(400, 'x').c_str()); }).size() == 255);
+}
+
+TEST_CASE("the fault guard resumes, abandons, nests and lets exceptions through") {
+    CGuardedBlock block(1);
+    volatile BYTE* pbBeyond = block.Data() + 1;
+    auto fault = [&] { *pbBeyond = 7; };
+
+    CHECK(CatchAll([] {}));
+    CHECK_FALSE(CatchAll(fault));
+    CHECK_FALSE(CatchAll([] { throw 1; }));
+    CHECK_THROWS_AS(GuardFaults([] { throw 1; }, [](auto*) { return EXCEPTION_EXECUTE_HANDLER; }), int);
+
+    bool fWentOn = false;
+    CHECK_FALSE(CatchAll([&] {
+        GuardFaults(fault, [](auto*) { return EXCEPTION_CONTINUE_SEARCH; });
+        fWentOn = true;
+    }));
+    CHECK_FALSE(fWentOn);
+
+    CHECK(GuardFaults(fault, [&](auto*) {
+        VirtualAlloc(block.Data() + 1, 1, MEM_COMMIT, PAGE_READWRITE);
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }));
+    CHECK(block.Data()[1] == 7);
+}
+
+TEST_CASE("a holder closes each value once and keeps the last error") {
+    using CHolder = CAutoClose<HANDLE, RecordClose, -1>;
+    SetLastError(ERROR_ACCESS_DENIED);
+    {
+        CHolder failed(INVALID_HANDLE_VALUE), holder;
+        holder = LongToHandle(1);
+        holder = LongToHandle(2);
+        holder.Close();
+        holder.Close();
+        *holder.Receive() = LongToHandle(3);
+        CHolder heir(std::move(holder));
+    }
+    DWORD dwErr = GetLastError();
+    CHECK(dwErr == ERROR_ACCESS_DENIED);
+    CHECK(g_closed == std::vector<INT_PTR>{1, 2, 3});
+}
+
+TEST_CASE("a completion port hands back what was posted and refuses a failed handle") {
+    CIOCP iocp(-1);
+    iocp.Create(0);
+    OVERLAPPED overlapped, *po;
+    ULONG_PTR nKey;
+    DWORD cb;
+    iocp.PostStatus(7, 9, &overlapped);
+    REQUIRE(iocp.GetStatus(&nKey, &cb, &po, 0));
+    CHECK((nKey == 7 && cb == 9 && po == &overlapped));
+    CHECK_FALSE(iocp.GetStatus(&nKey, &cb, &po, 0));
+    CHECK(CatchFailure([&] { iocp.AssociateHandle(INVALID_HANDLE_VALUE, 1); }).ends_with(L" : fOk"));
+}
+
+TEST_CASE("a security-information object counts its references") {
+    bool fDeleted = false;
+    ISecurityInformation* psi = new CBareSecurityInfo(fDeleted);
+    void* pv;
+    for (const IID& iid : {IID_IUnknown, IID_ISecurityInformation})
+        CHECK((psi->QueryInterface(iid, &pv) == S_OK && pv == psi));
+    CHECK((psi->QueryInterface(IID_IDispatch, &pv) == E_NOINTERFACE && pv == nullptr));
+
+    for (ULONG cRefLeft : {2, 1, 0}) {
+        CHECK_FALSE(fDeleted);
+        CHECK(psi->Release() == cRefLeft);
+    }
+    CHECK(fDeleted);
+}

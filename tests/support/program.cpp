@@ -1,0 +1,131 @@
+#include "tests/support/program.h"
+
+#include <dlgs.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <span>
+
+#include "classlib/common.h"
+#include "classlib/text.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+constexpr int IDC_BOX_TEXT = 0xFFFF;
+
+bool IsDialog(HWND hwnd) {
+    return GetClassLongW(hwnd, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG);
+}
+
+// The system's DLLs lie at the same address in every process.
+bool IsMessageBox(HWND hwnd) {
+    return IsDialog(hwnd) && GetDlgItem(hwnd, IDC_BOX_TEXT) &&
+           reinterpret_cast<HMODULE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE)) == GetModuleHandleW(L"user32");
+}
+
+HWND FindWindowOf(DWORD dwProcessId, const std::function<bool(HWND)>& isWanted, HDESK hdesk = nullptr) {
+    std::vector<HWND> windows = GetWindowsOf(dwProcessId, hdesk);
+    auto it = std::ranges::find_if(windows, isWanted);
+    return it == windows.end() ? nullptr : *it;
+}
+
+// Names a box that stands in the way, which is the usual reason for a wait to fail.
+void WaitOrShowBox(DWORD dwProcessId, const std::wstring& strWhat, const std::function<bool()>& condition) {
+    if (Eventually(condition))
+        return;
+    HWND hwndBox = FindWindowOf(dwProcessId, IsMessageBox);
+    ThrowTestError(L"gave up waiting until " + strWhat +
+                   (hwndBox ? L"; a box says: " + CWindow(hwndBox).Text(IDC_BOX_TEXT) : L""));
+}
+
+}  // namespace
+
+MessageBoxText AnswerBoxOf(DWORD dwProcessId, int nButton, HDESK hdesk) {
+    HWND hwnd;
+    WaitUntil(L"a message box opens", [&] { return hwnd = FindWindowOf(dwProcessId, IsMessageBox, hdesk); });
+    CWindow box(hwnd);
+    MessageBoxText text{box.Caption(), box.Text(IDC_BOX_TEXT)};
+
+    // A lone OK button answers to IDCANCEL on some systems.
+    if (nButton == IDOK && !GetDlgItem(hwnd, IDOK))
+        nButton = IDCANCEL;
+    PostMessageW(hwnd, WM_COMMAND, nButton, reinterpret_cast<LPARAM>(box.Control(nButton)));
+    WaitUntil(L"the message box has closed", [&] { return !IsWindow(hwnd); });
+    return text;
+}
+
+std::wstring CatchFailure(const std::function<void()>& action) {
+    std::wstring strText;
+    CBackground user([&] { strText = AnswerBoxOf(GetCurrentProcessId()).strText; });
+    try {
+        action();
+    } catch (const CFailure&) {
+        user.Join();
+        return strText;
+    }
+    ThrowTestError(L"the expected failure did not happen");
+}
+
+int CountHandles(DWORD dwProcessId) {
+    std::vector<BYTE> buffer(4 * 1024 * 1024);
+    Ensure(
+        NT_SUCCESS(NtQuerySystemInformation(SystemHandleInformation, buffer.data(), buffer.size(), nullptr)),
+        L"list the handles");
+    auto* pInfo = reinterpret_cast<SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+    int nHandles = std::ranges::count(std::span(pInfo->Handle, pInfo->Count), dwProcessId,
+                                      &SYSTEM_HANDLE_ENTRY::OwnerPid);
+    Ensure(nHandles > 0, L"find the process's handles");
+    return nHandles;
+}
+
+CProgram::CProgram(const std::wstring& strPath, const std::wstring& strArguments, PCWSTR pszDirectory) {
+    std::wstring strCommand = L'"' + strPath + L"\" " + strArguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    Ensure(CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, pszDirectory, &si,
+                          &pi),
+           L"start " + strPath);
+    CloseHandle(pi.hThread);
+    m_hProcess = pi.hProcess;
+    m_dwProcessId = pi.dwProcessId;
+}
+
+CProgram::~CProgram() {
+    if (m_hProcess.IsValid() && TerminateProcess(m_hProcess, ERROR_PROCESS_ABORTED))
+        WaitForSingleObject(m_hProcess, PATIENCE_MS);
+}
+
+bool CProgram::IsRunning() const {
+    return WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT;
+}
+
+DWORD CProgram::WaitForExit() const {
+    WaitOrShowBox(Id(), L"the program ends", [&] { return !IsRunning(); });
+    DWORD dwExitCode;
+    Ensure(GetExitCodeProcess(m_hProcess, &dwExitCode), L"read the exit code");
+    return dwExitCode;
+}
+
+CWindow CProgram::Dialog(const std::wstring& strCaption) const {
+    auto isWanted = [&](HWND hwnd) {
+        return IsDialog(hwnd) && !IsMessageBox(hwnd) && GetTextOf(hwnd).starts_with(strCaption);
+    };
+    HWND hwnd;
+    WaitOrShowBox(Id(), L"the dialog \"" + strCaption + L"\" opens",
+                  [&] { return hwnd = FindWindowOf(Id(), isWanted); });
+    return CWindow(hwnd);
+}
+
+bool CProgram::ShowsBox() const {
+    return FindWindowOf(Id(), IsMessageBox);
+}
+
+void CProgram::PickFile(const std::wstring& strTitle, const std::wstring& strPath) const {
+    CWindow dialog = Dialog(strTitle);
+    int nNameField = IsWindowVisible(GetDlgItem(dialog.Handle(), cmb13)) ? cmb13 : edt1;
+    dialog.Type(nNameField, strPath);
+    dialog.BeginPress(IDOK);
+    WaitOrShowBox(Id(), L"the file dialog has closed", [&] { return !IsWindow(dialog.Handle()); });
+}

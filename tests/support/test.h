@@ -1,0 +1,42 @@
+// What every test file includes. Assert from the test's own thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <doctest/doctest.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/common.h"
+#include "classlib/text.h"
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+#include "tests/support/wait.h"
+
+// A test that starts programs or changes the machine. It gets a Wine prefix of its own and need not tidy up.
+#define SYSTEM_TEST(name) TEST_CASE(name* doctest::test_suite("system"))
+
+using namespace std::string_literals;
+
+template <>
+struct doctest::StringMaker<std::wstring> {
+    static String convert(const std::wstring& str) { return ('"' + ToNarrow(str, CP_UTF8) + '"').c_str(); }
+};
+
+template <size_t N>
+struct doctest::StringMaker<wchar_t[N]> : StringMaker<std::wstring> {};
+
+template <class T>
+struct doctest::StringMaker<std::vector<T>> {
+    static String convert(const std::vector<T>& items) {
+        String str = "{";
+        for (const T& item : items)
+            str += toString(item) + ", ";
+        return str + "}";
+    }
+};
+
+inline bool Contains(std::wstring_view text, std::wstring_view part) {
+    return text.find(part) != text.npos;
+}

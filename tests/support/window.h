@@ -1,0 +1,67 @@
+// Drives a dialog of another process the way a user would. Controls are named by their ids.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using Strings = std::vector<std::wstring>;
+
+class CWindow {
+public:
+    explicit CWindow(HWND hwnd) : m_hwnd(hwnd) {}
+
+    HWND Handle() const { return m_hwnd; }
+    HWND Control(int nID) const;
+    LRESULT Send(int nID, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) const;
+
+    std::wstring Caption() const;
+    std::wstring Text(int nID) const;
+    bool IsEnabled(int nID) const { return IsWindowEnabled(Control(nID)); }
+    bool IsVisible(int nID) const { return IsWindowVisible(Control(nID)); }
+    bool IsChecked(int nID) const { return Send(nID, BM_GETCHECK) == BST_CHECKED; }
+
+    // In the dialog's client coordinates.
+    RECT Bounds(int nID) const;
+
+    // Waits until the control's text contains strPart, and returns all of it.
+    std::wstring WaitForText(int nID, const std::wstring& strPart) const;
+
+    // Each action waits until the control can be used. It returns once the program has dealt with it, or has
+    // opened another window over it.
+    void Press(int nID) const;
+    void Check(int nID, bool fChecked = true) const;
+    void Type(int nID, const std::wstring& strText) const;    // replaces the text of an edit or a combo box
+    void Select(int nID, const std::wstring& strItem) const;  // in a list box or a combo box
+    void Select(int nID, int nIndex) const;
+    void Close() const;
+
+    // These two only begin their action, for work that goes on while the dialog takes messages.
+    void BeginPress(int nID) const;
+    void PostKey(int nID, UINT uVirtualKey) const;
+
+    // The entries of a list box or a combo box.
+    Strings Items(int nID) const;
+
+    // Drags the bottom right corner.
+    void GrowBy(int dx, int dy) const;
+
+    // Saves a picture of the window as screenshots/<name>.bmp in the build folder.
+    void Screenshot(const std::wstring& strName) const;
+
+private:
+    HWND UsableControl(int nID) const;
+    void Notify(int nID, UINT uNotify) const;
+
+    HWND m_hwnd;
+};
+
+std::wstring GetTextOf(HWND hwnd);
+
+// The visible top-level windows of a process, on this thread's desktop or the one given.
+std::vector<HWND> GetWindowsOf(DWORD dwProcessId, HDESK hdesk = nullptr);
+
+// Sends a message and waits until it is handled, or until handling it has opened a window.
+void SendAndSettle(HWND hwnd, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
