@@ -18,10 +18,10 @@ bool IsDialog(HWND hwnd) {
     return GetClassLongW(hwnd, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG);
 }
 
-// The system's DLLs lie at the same address in every process.
+// A box has a place for an icon even when it shows none, and belongs to no module.
 bool IsMessageBox(HWND hwnd) {
-    return IsDialog(hwnd) && GetDlgItem(hwnd, IDC_BOX_TEXT) &&
-           reinterpret_cast<HMODULE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE)) == GetModuleHandleW(L"user32");
+    return IsDialog(hwnd) && GetDlgItem(hwnd, IDC_BOX_TEXT) && GetDlgItem(hwnd, stc1) &&
+           !GetWindowLongPtrW(hwnd, GWLP_HINSTANCE);
 }
 
 HWND FindWindowOf(DWORD dwProcessId, const std::function<bool(HWND)>& isWanted, HDESK hdesk = nullptr) {
