@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "classlib/autoclose.h"
+#include "classlib/rounding.h"
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
 #include "tests/support/window.h"
@@ -15,8 +16,8 @@ std::vector<BYTE> Capture(const RECT& rc) {
     header.biWidth = rc.right - rc.left;
     header.biHeight = rc.bottom - rc.top;
     header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biSizeImage = header.biWidth * header.biHeight * 4;
+    header.biBitCount = 24;
+    header.biSizeImage = RoundUp(header.biWidth * 3, 4) * header.biHeight;
 
     void* pvPixels;
     CAutoClose<HBITMAP, DeleteObject> hbm(

@@ -71,7 +71,7 @@ SYSTEM_TEST("a reply is shown in the local zone, and only if it is a whole and v
 
     Reply(dialog, ST_VALID, 15);
     CheckFailure(client, ERROR_INVALID_DATA);
-    Reply(dialog, {2023, 2, 0, 29, 0, 0, 0, 0}, sizeof(SYSTEMTIME));
+    Reply(dialog, {2023, 2, 0, 30, 0, 0, 0, 0}, sizeof(SYSTEMTIME));
     CheckFailure(client, ERROR_INVALID_DATA);
     Reply(dialog, ST_VALID, 0);
     CheckFailure(client, ERROR_BROKEN_PIPE);
