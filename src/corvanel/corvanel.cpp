@@ -1,0 +1,136 @@
+// Corvanel: lists the records of an event log as they arrive, and shows the selected one's texts.
+#include <iterator>
+
+#include "classlib/printbuf.h"
+#include "classlib/text.h"
+#include "classlib/thread.h"
+#include "classlib/uilayout.h"
+#include "corvanel/recordlist.h"
+#include "corvanel/recordtext.h"
+#include "corvanel/resource.h"
+
+namespace {
+
+constexpr UINT WM_LOG_CHANGED = WM_APP;
+constexpr size_t MAX_NAME_CHARS = 255;
+constexpr PCWSTR LOG_NAMES[] = {L"System", L"Security", L"Application"};
+constexpr int TAB_STOPS[] = {85, 135, 175};
+
+HANDLE g_hEventLog;     // null while not monitoring
+std::wstring g_strLog;  // the log that the lines came from; the box may show another by now
+CAutoHandle g_hNotifyEvent;
+HWND g_hwndDlg;
+CUILayout g_layout;
+
+// A pulse between two waits is lost, but every pass reads to the end of the log.
+unsigned WatcherThread(void*) {
+    while (WaitForSingleObjectEx(g_hNotifyEvent, INFINITE, TRUE) == WAIT_OBJECT_0)
+        PostMessageW(g_hwndDlg, WM_LOG_CHANGED, 0, 0);
+    return 0;
+}
+
+void CALLBACK WakeApc(ULONG_PTR) {}
+
+void ShowRecordDetails(HWND hwnd) {
+    if (std::optional<EventRecord> record = GetSelectedRecord(GetDlgItem(hwnd, IDC_RECORDS)))
+        SetControlText(hwnd, IDC_DETAILS, FormatRecordDetails(g_strLog.c_str(), *record));
+}
+
+void ReadNewRecords(HANDLE hEventLog, HWND hwnd) {
+    // A notification can still be in the queue when its log has been closed.
+    if (!hEventLog)
+        return;
+    AppendNewRecords(hEventLog, GetDlgItem(hwnd, IDC_RECORDS));
+    ShowRecordDetails(hwnd);
+}
+
+void ShowError(HWND hwnd, DWORD dwErr) {
+    CPrintBuf text;
+    text.PrintError(dwErr);
+    MessageBoxW(hwnd, text.GetText(), nullptr, MB_OK);
+}
+
+void StartMonitoring(HWND hwnd) {
+    std::wstring strComputer = GetControlText(hwnd, IDC_COMPUTER, MAX_NAME_CHARS);
+    g_strLog = GetControlText(hwnd, IDC_LOG, MAX_NAME_CHARS);
+
+    VERIFY(g_hEventLog == NULL);
+    g_hEventLog = OpenEventLogW(strComputer.c_str(), g_strLog.c_str());
+    if (!g_hEventLog)
+        return ShowError(hwnd, GetLastError());
+
+    // Another computer's log refuses this, and is then listed as it stands.
+    NotifyChangeEventLog(g_hEventLog, g_hNotifyEvent);
+    ReadNewRecords(g_hEventLog, hwnd);
+}
+
+void StopMonitoring(HWND hwnd) {
+    if (g_hEventLog) {
+        VERIFY(CloseEventLog(g_hEventLog));
+        g_hEventLog = nullptr;
+        ClearRecords(GetDlgItem(hwnd, IDC_RECORDS));
+    }
+    SetControlText(hwnd, IDC_DETAILS, L"");
+}
+
+BOOL MonitorDlg_OnInitDialog(HWND hwnd) {
+    SetDialogIcons(hwnd, IDI_CORVANEL);
+    g_hwndDlg = hwnd;
+
+    g_layout.Initialize(hwnd);
+    g_layout.AnchorControl(ANCHOR_TOP_LEFT, ANCHOR_MIDDLE_RIGHT, IDC_RECORDS);
+    g_layout.AnchorControl(ANCHOR_MIDDLE_LEFT, ANCHOR_BOTTOM_RIGHT, IDC_DETAILS);
+
+    for (PCWSTR pszLog : LOG_NAMES)
+        SendDlgItemMessageW(hwnd, IDC_LOG, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszLog));
+    SendDlgItemMessageW(hwnd, IDC_LOG, CB_SELECTSTRING, -1, reinterpret_cast<LPARAM>(L"Application"));
+    SetControlText(hwnd, IDC_COMPUTER, GetLocalComputerName());
+    SendDlgItemMessageW(hwnd, IDC_RECORDS, LB_SETTABSTOPS, std::size(TAB_STOPS),
+                        reinterpret_cast<LPARAM>(TAB_STOPS));
+
+    StartMonitoring(hwnd);
+    SetFocus(GetDlgItem(hwnd, IDC_DETAILS));
+    return FALSE;
+}
+
+void MonitorDlg_OnCommand(HWND hwnd, int nID, UINT uNotify) {
+    switch (nID) {
+    case IDCANCEL:
+        StopMonitoring(hwnd);
+        EndDialog(hwnd, nID);
+        break;
+    case IDC_MONITOR:
+        StopMonitoring(hwnd);
+        StartMonitoring(hwnd);
+        break;
+    case IDC_RECORDS:
+        if (uNotify == LBN_SELCHANGE)
+            ShowRecordDetails(hwnd);
+        break;
+    }
+}
+
+DialogResult MonitorDlg_Proc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_INITDIALOG:
+        return MonitorDlg_OnInitDialog(hwnd);
+    case WM_COMMAND:
+        MonitorDlg_OnCommand(hwnd, LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_LOG_CHANGED:
+        ReadNewRecords(g_hEventLog, hwnd);
+        return NOT_HANDLED;
+    }
+    return g_layout.HandleMessage(uMsg, lParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    g_hNotifyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CAutoHandle hThread = StartThread<WatcherThread, void>(nullptr);
+    RunDialog<MonitorDlg_Proc>(IDD_CORVANEL);
+    QueueUserAPC(WakeApc, hThread, 0);
+    WaitForSingleObject(hThread, INFINITE);
+    return 0;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#define IDD_CORVANEL 101
+#define IDI_CORVANEL 102
+
+#define IDC_RECORDS 1000
+#define IDC_LOG 1002
+#define IDC_COMPUTER 1003
+#define IDC_DETAILS 1017
+#define IDC_MONITOR 1018

@@ -1,0 +1,10 @@
+#pragma once
+
+#define IDD_NIMBREL 104
+#define IDI_NIMBREL 105
+
+#define IDC_ERROR_CODE 101
+#define IDC_OPEN_VIEWER 1000
+#define IDC_SIMULATE 1001
+#define IDC_INSTALL 1002
+#define IDC_REMOVE 1003

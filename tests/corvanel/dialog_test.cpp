@@ -1,0 +1,118 @@
+#include "corvanel/resource.h"
+#include "nimbrel/resource.h"
+#include "standin/eventlog.h"
+#include "tests/corvanel/sources.h"
+#include "tests/support/test.h"
+
+namespace {
+
+struct Monitor {
+    CProgram program{StandinPath(L"Corvanel.exe")};
+    CWindow dialog = program.Dialog(L"Corvanel");
+
+    // Waits until the list has this many lines, and returns the details that go with them.
+    std::wstring DetailsAt(int nLines) const {
+        WaitUntil(FormatText(L"the list has %d lines", nLines),
+                  [&] { return dialog.Send(IDC_RECORDS, LB_GETCOUNT) == nLines; });
+        return dialog.Text(IDC_DETAILS);
+    }
+
+    std::wstring DetailsOf(int nLine) const {
+        dialog.Select(IDC_RECORDS, nLine);
+        return dialog.Text(IDC_DETAILS);
+    }
+};
+
+}  // namespace
+
+SYSTEM_TEST("the logger's events arrive with their texts, and lose them with its registration") {
+    CProgram logger(StandinPath(L"Nimbrel.exe"));
+    CWindow loggerDialog = logger.Dialog();
+    loggerDialog.Press(IDC_INSTALL);
+    // Out of the monitor's picture.
+    SetWindowPos(loggerDialog.Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+
+    Monitor monitor;
+    const CWindow& dialog = monitor.dialog;
+    CHECK(dialog.Items(IDC_LOG) == Strings{L"Application", L"Security", L"System"});
+    CHECK(dialog.Text(IDC_COMPUTER) == GetLocalComputerName());
+    CHECK(monitor.DetailsAt(1) ==
+          L"Type: Information\r\nCategory: Application execution status\r\nMessage: Application started.");
+
+    loggerDialog.Type(IDC_ERROR_CODE, L"5");
+    loggerDialog.Press(IDC_SIMULATE);
+    std::wstring strDenied = GetSystemErrorText(ERROR_ACCESS_DENIED);
+    strDenied.resize(strDenied.rfind(L"\r\n"));
+    CHECK(monitor.DetailsAt(2) ==
+          L"Type: Error\r\nCategory: Application event\r\nMessage: Application generated error code 5: \"" +
+              strDenied + L"\"");
+    CHECK(dialog.Items(IDC_RECORDS).at(1).ends_with(L"\tNimbrel\t00000066\t" + GetLocalComputerName()));
+    dialog.Screenshot(L"corvanel");
+
+    RECT rcList = dialog.Bounds(IDC_RECORDS), rcDetails = dialog.Bounds(IDC_DETAILS);
+    dialog.GrowBy(160, 100);
+    CHECK(dialog.Bounds(IDC_RECORDS).bottom == rcList.bottom + 50);
+    CHECK(dialog.Bounds(IDC_DETAILS).top == rcDetails.top + 50);
+    CHECK(dialog.Bounds(IDC_DETAILS).right == rcDetails.right + 160);
+    dialog.Screenshot(L"corvanel-large");
+
+    // A log that is only chosen changes nothing.
+    dialog.Select(IDC_LOG, L"System");
+    CHECK(monitor.DetailsOf(0).ends_with(L"Application started."));
+    loggerDialog.Close();
+    CHECK(monitor.DetailsAt(3).ends_with(L"Application stopped."));
+
+    CProgram remover(StandinPath(L"Nimbrel.exe"));
+    remover.Dialog().Press(IDC_REMOVE);
+    monitor.DetailsAt(4);
+    CHECK(monitor.DetailsOf(1) == L"Type: Error\r\nCategory: (null)\r\nMessage: (null)");
+
+    dialog.Close();
+    CHECK(monitor.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("the monitor changes logs, and recovers from a computer that cannot be reached") {
+    RegisterFile(GetSourceKey(L"Disk", L"System"), L"EventMessageFile",
+                 WriteMessageModule(L"disk", BuildTable({{1, {L"%1 is full"}}})));
+    ReportWarning(L"Disk", 1, {L"C:"});
+    ReportWarning(L"Disk", 1, {L"D:"});
+
+    Monitor monitor;
+    const CWindow& dialog = monitor.dialog;
+    CHECK(monitor.DetailsAt(0) == L"");
+    dialog.Select(IDC_LOG, L"System");
+    dialog.Press(IDC_MONITOR);
+    CHECK(monitor.DetailsAt(2).ends_with(L"D: is full"));
+
+    dialog.Type(IDC_COMPUTER, L"nowhere");
+    dialog.Press(IDC_MONITOR);
+    CHECK(monitor.program.AnswerBox().strText ==
+          L"Error 1722: " + GetSystemErrorText(RPC_S_SERVER_UNAVAILABLE));
+    CHECK(monitor.DetailsAt(0) == L"");
+
+    dialog.Type(IDC_COMPUTER, L"");
+    dialog.Press(IDC_MONITOR);
+    ReportWarning(L"Other", 1);
+    ReportWarning(L"Disk", 1, {L"E:"});
+    CHECK(monitor.DetailsAt(3).ends_with(L"E: is full"));
+
+    constexpr int RESTARTS = 8;
+    int nHandles = CountHandles(monitor.program.Id());
+    for (int n = 0; n < RESTARTS; n++)
+        dialog.Press(IDC_MONITOR);
+    CHECK(CountHandles(monitor.program.Id()) < nHandles + RESTARTS);
+}
+
+SYSTEM_TEST("hostile records get their lines, and the records after them still arrive") {
+    Bytes wild(4000, 0xFF);
+    Bytes stub(8, 0xFF);
+    for (const Bytes& record : {wild, stub})
+        REQUIRE(AppendToLogStore(OpenLogStore(L"Application"), record) == NO_ERROR);
+
+    Monitor monitor;
+    ReportWarning(L"Sound", 1);
+    CHECK(monitor.DetailsAt(3).starts_with(L"Type: Warning"));
+    CHECK(monitor.dialog.Items(IDC_RECORDS).at(0).size() == 511);
+    for (int nLine : {0, 1})
+        CHECK(monitor.DetailsOf(nLine) == L"Type: (unknown\r\nCategory: (null)\r\nMessage: (null)");
+}

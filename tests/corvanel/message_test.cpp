@@ -1,0 +1,113 @@
+#include "corvanel/recordtext.h"
+#include "corvanel/sourcemessage.h"
+#include "tests/corvanel/sources.h"
+#include "tests/support/test.h"
+
+namespace {
+
+constexpr WCHAR NONE[] = L"<no text>";
+const std::wstring KEY = GetSourceKey(L"Source");
+
+std::wstring Render(DWORD dwEventID, const Strings& inserts = {}, const std::wstring& strSource = L"Source") {
+    return FormatEventMessage(L"Application",
+                              {.dwEventID = dwEventID, .strSource = strSource, .inserts = inserts})
+        .value_or(NONE);
+}
+
+}  // namespace
+
+SYSTEM_TEST("inserts and parameters are filled in, and a message that misuses them gives no text") {
+    const struct {
+        std::wstring strMessage;
+        Strings inserts;
+        std::wstring strText;
+    } CASES[] = {
+        {L"twice\r\n\r\n", {}, L"twice\r\n"},
+        {L"\r\n", {}, L""},
+        {L"%2, %1%0 %3", {L"a", L"b"}, L"b, a"},
+        {L"[%1!-4s!|%1!3.1ls!]", {L"ab"}, L"[ab  |  a]"},
+        {L"%100", Strings(10, L"a"), L"a0"},
+        {L"%%1 stays", {}, L"%1 stays"},
+        {L"%1", {L"%1 %%1 %%%01."}, L"one one one."},
+        {L"%1", {L"5% %% %1 %"}, L"5% %% one %"},
+        {L"%1", {L"%%2"}, L"%1 again"},
+        {L"%1 %2", {L"%%3", L"b"}, L"<b> b"},
+        {L"%1", {L"%%9 %4294967297"}, L"%9 %4294967297"},
+        {L"%1", {}, NONE},
+        {L"%1 %2", {L"a"}, NONE},
+        {L"%%%99", {L"a"}, NONE},
+        {L"%1!n!", {L"a"}, NONE},
+        {L"%1!*s!", {L"a", L"b"}, NONE},
+        {L"%1!I64d!", {L"a"}, NONE},
+        {L"%1!s%s%s!", {L"a"}, NONE},
+        {L"%1!999999999s!", {L"a"}, NONE},
+        {L"%1!s", {L"a"}, NONE},
+    };
+    Strings messages;
+    for (const auto& test : CASES)
+        messages.push_back(test.strMessage);
+    RegisterFile(KEY, L"EventMessageFile",
+                 WriteMessageModule(L"events", BuildTable({{0xC0000000, messages}})));
+    RegisterFile(KEY, L"ParameterMessageFile",
+                 WriteMessageModule(L"parameters", BuildTable({{1, {L"one\r\n", L"%%1 again", L"<%2>"}}})));
+
+    for (DWORD dwEventID = 0xC0000000; const auto& test : CASES) {
+        INFO(test.strMessage);
+        CHECK(Render(dwEventID++, test.inserts) == test.strText);
+    }
+}
+
+SYSTEM_TEST("modules are tried from the left, until one has the text or cannot be loaded") {
+    const std::wstring FIRST = WriteMessageModule(L"first", BuildTable({{1, {L"first", L"%1"}}}));
+    const std::wstring SECOND = WriteMessageModule(L"second", BuildTable({{1, {L"1", L"2", L"3"}}}));
+    Bytes wild = BuildTable({{3, {L"lost"}}});
+    Poke<DWORD>(wild, OffsetOfBlock(0) + offsetof(MESSAGE_RESOURCE_BLOCK, OffsetToEntries), 0x60000000);
+    SetEnvironmentVariableW(L"MODULE", SECOND.c_str());
+    SetEnvironmentVariableW(L"LONG", std::wstring(300, L'x').c_str());
+
+    const struct {
+        std::wstring strModules;
+        DWORD dwEventID;
+        std::wstring strText;
+    } CASES[] = {
+        {FIRST + L";" + SECOND, 1, L"first"},
+        {FIRST + L";" + SECOND, 2, L"2"},
+        {FIRST + L";%MODULE%", 3, L"3"},
+        {WriteMessageModule(L"wild", wild) + L";" + SECOND, 3, L"3"},
+        {FIRST + L";", 3, NONE},
+        {L"missing.dll;" + SECOND, 3, NONE},
+        {FIRST + L";;" + SECOND, 3, NONE},
+        {SECOND + L";%LONG%", 3, NONE},
+        {SECOND + std::wstring(259 - SECOND.size(), L';'), 3, L"3"},
+        {SECOND + std::wstring(260 - SECOND.size(), L';'), 3, NONE},
+    };
+    for (const auto& test : CASES) {
+        INFO(test.strModules);
+        RegisterFile(KEY, L"EventMessageFile", test.strModules);
+        CHECK(Render(test.dwEventID) == test.strText);
+    }
+    CHECK(DeleteFileW(FIRST.c_str()));  // it is no longer loaded
+
+    const std::wstring LONGEST(204, L'n');
+    RegisterFile(GetSourceKey(LONGEST), L"EventMessageFile", SECOND);
+    CHECK(Render(3, {}, LONGEST) == L"3");
+    CHECK(Render(3, {}, LONGEST + L'n') == NONE);
+}
+
+SYSTEM_TEST("long details are cut, and parameters that outgrow their buffer are reported") {
+    std::wstring strModule =
+        WriteMessageModule(L"long", BuildTable({{1, {L"%1", std::wstring(20'000, L'x')}}}));
+    for (PCWSTR pszValue : {L"EventMessageFile", L"ParameterMessageFile", L"CategoryMessageFile"})
+        RegisterFile(KEY, pszValue, strModule);
+
+    std::wstring strDetails =
+        FormatRecordDetails(L"Application", {.dwEventID = 2, .wCategory = 2, .strSource = L"Source"});
+    CHECK(strDetails.size() == 32'767);
+    CHECK(Contains(strDetails, L"\r\nMessage: xxx"));
+
+    std::wstring strReport;
+    CBackground user([&] { strReport = AnswerBoxOf(GetCurrentProcessId()).strText; });
+    CHECK(Render(1, {L"%2%2"}) == NONE);
+    user.Join();
+    CHECK(strReport == L"CPrintBuf attempted to go over the maximum size.");
+}

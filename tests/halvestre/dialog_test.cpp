@@ -1,0 +1,88 @@
+#include "halvestre/resource.h"
+#include "tests/halvestre/tables.h"
+#include "tests/support/test.h"
+
+namespace {
+
+constexpr WCHAR PROMPT[] = L"Select a file containing a message resource";
+
+struct Lister {
+    CProgram program{ProductPath(L"Halvestre.exe")};
+    CWindow dialog = program.Dialog(L"Halvestre");
+
+    void Choose(const std::wstring& strPath) const {
+        dialog.Press(IDC_BROWSE);
+        program.PickFile(PROMPT, strPath);
+        dialog.WaitForText(IDC_PATH, strPath);
+    }
+
+    std::wstring List(const std::wstring& strPath) const {
+        Choose(strPath);
+        return dialog.Text(IDC_LISTING);
+    }
+};
+
+}  // namespace
+
+SYSTEM_TEST("the lister shows a system library's table and the logger's, and grows with its dialog") {
+    Lister lister;
+    CHECK(Contains(lister.List(L"C:\\windows\\system32\\kernelbase.dll"), L"00000005   Access denied."));
+    lister.dialog.Screenshot(L"halvestre");
+
+    RECT rcPath = lister.dialog.Bounds(IDC_PATH), rcListing = lister.dialog.Bounds(IDC_LISTING);
+    lister.dialog.GrowBy(100, 60);
+    CHECK(lister.dialog.Bounds(IDC_PATH).right == rcPath.right + 100);
+    CHECK(lister.dialog.Bounds(IDC_PATH).bottom == rcPath.bottom);
+    CHECK(lister.dialog.Bounds(IDC_LISTING).bottom == rcListing.bottom + 60);
+    lister.dialog.Screenshot(L"halvestre-large");
+
+    const std::wstring LOGGER = CopyToFolder(ProductPath(L"Nimbrel.exe"), L"C:\\Larkspire");
+    const std::wstring MESSAGES = L"00000001   Application execution status\r\n"
+                                  L"00000002   Application event\r\n"
+                                  L"00000064   Application started.\r\n"
+                                  L"00000065   Application stopped.\r\n"
+                                  L"00000066   Application generated error code %1: \"%%%1\"\r\n";
+    CHECK(lister.List(LOGGER) == MESSAGES);
+    CHECK(DeleteFileW(LOGGER.c_str()));  // it is no longer loaded
+
+    lister.dialog.Press(IDC_BROWSE);
+    lister.program.Dialog(PROMPT).Close();
+    CHECK(lister.dialog.Text(IDC_PATH) == LOGGER);
+    CHECK(lister.dialog.Text(IDC_LISTING) == MESSAGES);
+
+    lister.dialog.Close();
+    CHECK(lister.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("the lister survives files that are no module, have no table, or are cut short") {
+    Lister lister;
+    WriteWholeFile(L"C:\\notes.txt", {"notes", 5});
+    CHECK(lister.List(L"C:\\notes.txt") == L"Module could not be loaded.");
+    CHECK(lister.List(WriteMessageModule(L"second", BuildTable({{1, {L"one"}}}), 2)) ==
+          L"Module doesn't contain a message table resource.");
+
+    // The table's 200 KB are the bulk of the file, and its resource directory still promises all of them.
+    std::wstring strPath =
+        WriteMessageModule(L"cut", BuildTable({{1, Strings(100, std::wstring(1000, L'x'))}}));
+    Bytes file = ReadWholeFile(strPath);
+    WriteWholeFile(strPath, {file.data(), file.size() - 180'000});
+    std::wstring strListing = lister.List(strPath);
+    CHECK(strListing.starts_with(L"00000001   xxx"));
+    CHECK(!Contains(strListing, L"00000064"));
+}
+
+SYSTEM_TEST("a listing that outgrows its reservation is reported, and the lister goes on") {
+    // Every block points to the one long entry.
+    constexpr DWORD BLOCKS = 2500;
+    Bytes table(OffsetOfBlock(BLOCKS));
+    Poke(table, 0, BLOCKS);
+    for (DWORD n = 0; n < BLOCKS; n++)
+        Poke(table, OffsetOfBlock(n), MESSAGE_RESOURCE_BLOCK{n, n, OffsetOfBlock(BLOCKS)});
+    AppendEntry(table, std::wstring(30'000, L'x') + L"\r\n");
+
+    Lister lister;
+    lister.Choose(WriteMessageModule(L"huge", table));
+    CHECK(lister.program.AnswerBox().strText == L"CPrintBuf attempted to go over the maximum size.");
+    lister.dialog.WaitForText(IDC_LISTING, L"00000000   xxx");
+    CHECK(lister.List(WriteMessageModule(L"small", BuildTable({{1, {L"one"}}}))) == L"00000001   one");
+}
