@@ -45,6 +45,8 @@ EVENTLOGRECORD* GetRecord(HWND hwndList, int nLine) {
 }  // namespace
 
 void AppendNewRecords(HANDLE hEventLog, HWND hwndList) {
+    // Drawing the list and its scroll bar for every line would cost more than all the rest.
+    SetWindowRedraw(hwndList, FALSE);
     std::optional<int> nNewest;
     while (CAutoRecord pelr = ReadNextRecord(hEventLog)) {
         int nLine = ListBox_AddString(hwndList, FormatRecordLine(Parse(pelr)).c_str());
@@ -53,8 +55,12 @@ void AppendNewRecords(HANDLE hEventLog, HWND hwndList) {
         SendMessageW(hwndList, LB_SETITEMDATA, nLine, reinterpret_cast<LPARAM>(pelr.Detach()));
         nNewest = nLine;
     }
-    if (nNewest)
+    SetWindowRedraw(hwndList, TRUE);
+
+    if (nNewest) {
         SendMessageW(hwndList, LB_SETCURSEL, *nNewest, 0);
+        InvalidateRect(hwndList, nullptr, TRUE);
+    }
 }
 
 std::optional<EventRecord> GetSelectedRecord(HWND hwndList) {
