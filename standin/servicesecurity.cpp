@@ -1,0 +1,118 @@
+// A service's security descriptor: kept, and applied when the service is opened.
+#include <windows.h>
+
+#include <sddl.h>
+
+#include "classlib/autoclose.h"
+#include "classlib/securityinfo.h"
+#include "standin/services.h"
+
+namespace {
+
+using Descriptor = std::vector<BYTE>;  // self-relative
+
+constexpr WCHAR SECURITY_VALUE[] = L"Stand-in security";
+constexpr WCHAR DEFAULT_SECURITY[] = L"O:SYG:SYD:(A;;0x201fd;;;SY)(A;;0xf01ff;;;BA)(A;;0x2018d;;;AU)";
+
+Descriptor LoadDescriptor(const std::wstring& strService) {
+    Descriptor stored = LoadServiceValue(strService, SECURITY_VALUE);
+    if (!stored.empty())
+        return stored;
+
+    CAutoLocal<PSECURITY_DESCRIPTOR> psd;
+    ULONG cb = 0;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(DEFAULT_SECURITY, SDDL_REVISION_1, psd.Receive(),
+                                                         &cb);
+    auto pb = static_cast<BYTE*>(static_cast<void*>(psd));
+    return Descriptor(pb, pb + cb);
+}
+
+// The parts that si names from one descriptor, and the rest from another if there is one.
+Descriptor Combine(SECURITY_INFORMATION si, PSECURITY_DESCRIPTOR psdNamed, PSECURITY_DESCRIPTOR psdRest) {
+    auto source = [&](SECURITY_INFORMATION siPart) { return si & siPart ? psdNamed : psdRest; };
+
+    SECURITY_DESCRIPTOR sd;
+    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+    if (PSECURITY_DESCRIPTOR psd = source(OWNER_SECURITY_INFORMATION))
+        SetSecurityDescriptorOwner(&sd, DescriptorParts(psd).psidOwner, FALSE);
+    if (PSECURITY_DESCRIPTOR psd = source(GROUP_SECURITY_INFORMATION))
+        SetSecurityDescriptorGroup(&sd, DescriptorParts(psd).psidGroup, FALSE);
+    if (PSECURITY_DESCRIPTOR psd = source(DACL_SECURITY_INFORMATION))
+        SetSecurityDescriptorDacl(&sd, TRUE, DescriptorParts(psd).pDacl, FALSE);
+    if (PSECURITY_DESCRIPTOR psd = source(SACL_SECURITY_INFORMATION); psd && DescriptorParts(psd).pSacl)
+        SetSecurityDescriptorSacl(&sd, TRUE, DescriptorParts(psd).pSacl, FALSE);
+
+    DWORD cb = 0;
+    MakeSelfRelativeSD(&sd, nullptr, &cb);
+    Descriptor combined(cb);
+    MakeSelfRelativeSD(&sd, combined.data(), &cb);
+    return combined;
+}
+
+DWORD GetRightsNeeded(SECURITY_INFORMATION si, DWORD dwForOwners, DWORD dwForDacl) {
+    return (si & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION) ? dwForOwners : 0) |
+           (si & DACL_SECURITY_INFORMATION ? dwForDacl : 0) |
+           (si & SACL_SECURITY_INFORMATION ? ACCESS_SYSTEM_SECURITY : 0);
+}
+
+bool MayAudit(HANDLE hToken) {
+    PRIVILEGE_SET privileges{1, PRIVILEGE_SET_ALL_NECESSARY, {}};
+    BOOL fHeld = FALSE;
+    return LookupPrivilegeValueW(nullptr, SE_SECURITY_NAME, &privileges.Privilege[0].Luid) &&
+           PrivilegeCheck(hToken, &privileges, &fHeld) && fHeld;
+}
+
+}  // namespace
+
+std::optional<DWORD> GrantServiceAccess(const std::wstring& strService, DWORD dwDesiredAccess) {
+    CAutoHandle hProcessToken, hToken;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE, hProcessToken.Receive()) ||
+        !DuplicateToken(hProcessToken, SecurityImpersonation, hToken.Receive()))
+        return std::nullopt;
+
+    DWORD dwAudit = dwDesiredAccess & ACCESS_SYSTEM_SECURITY;
+    if (dwAudit && !MayAudit(hToken)) {
+        SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+        return std::nullopt;
+    }
+
+    GENERIC_MAPPING mapping{0x2008D, 0x20002, 0x20170, SERVICE_ALL_ACCESS};
+    DWORD dwAccess = dwDesiredAccess & ~ACCESS_SYSTEM_SECURITY;
+    MapGenericMask(&dwAccess, &mapping);
+
+    PRIVILEGE_SET privileges;
+    DWORD cb = sizeof privileges, dwGranted = 0;
+    BOOL fAllowed = dwAccess == 0;
+    if (dwAccess)
+        AccessCheck(LoadDescriptor(strService).data(), hToken, dwAccess, &mapping, &privileges, &cb,
+                    &dwGranted, &fAllowed);
+    if (fAllowed)
+        return dwGranted | dwAudit;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+}
+
+STANDIN BOOL WINAPI Standin_QueryServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION si,
+                                                       PSECURITY_DESCRIPTOR psd, DWORD cb,
+                                                       LPDWORD pcbNeeded) {
+    auto name = UseService(hService, GetRightsNeeded(si, READ_CONTROL, READ_CONTROL));
+    if (!name)
+        return FALSE;
+
+    Descriptor parts = Combine(si, LoadDescriptor(*name).data(), nullptr);
+    *pcbNeeded = parts.size();
+    if (cb < parts.size())
+        return FailWith(ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(psd, parts.data(), parts.size());
+    return TRUE;
+}
+
+STANDIN BOOL WINAPI Standin_SetServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION si,
+                                                     PSECURITY_DESCRIPTOR psd) {
+    auto name = UseService(hService, GetRightsNeeded(si, WRITE_OWNER, WRITE_DAC));
+    if (!name)
+        return FALSE;
+    if (!psd || !IsValidSecurityDescriptor(psd))
+        return FailWith(ERROR_INVALID_PARAMETER);
+    return StoreServiceValue(*name, SECURITY_VALUE, Combine(si, psd, LoadDescriptor(*name).data()));
+}
