@@ -1,0 +1,14 @@
+#pragma once
+
+#define IDD_BRISQUEL 101
+#define IDI_BRISQUEL 102
+
+#define IDC_KIND 1000
+#define IDC_BY_NAME 1001
+#define IDC_BY_ID 1002
+#define IDC_NAME 1003
+#define IDC_ID 1004
+#define IDC_HANDLE 1005
+#define IDC_EDIT_SECURITY 1006
+#define IDC_KIND_HELP 1007
+#define IDC_BINARY 1008

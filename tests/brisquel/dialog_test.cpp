@@ -1,0 +1,253 @@
+#include <windows.h>
+
+#include <aclapi.h>
+#include <lmerr.h>
+#include <sddl.h>
+
+#include "brisquel/resource.h"
+#include "classlib/registry.h"
+#include "tests/support/acleditor.h"
+#include "tests/support/service.h"
+#include "tests/support/test.h"
+
+namespace {
+
+struct Object {
+    PCWSTR pszKind;
+    SE_OBJECT_TYPE seType;
+    PCWSTR pszName;  // null when the kind has none
+    HANDLE h;        // null when it cannot be given by handle or id
+    PCWSTR pszFirstRight;
+    ULONG nRights;
+    DWORD dwEditorFlags = 0x213;
+    DWORD dwInheritFlags = 0;
+};
+
+class CBrisquel : public CProgram {
+public:
+    CBrisquel() : CProgram(StandinPath(L"Brisquel.exe")), dialog(Dialog(L"Brisquel is running as \"")) {}
+
+    void EditByName(PCWSTR pszKind, PCWSTR pszName) const {
+        dialog.Select(IDC_KIND, pszKind);
+        dialog.Check(IDC_BY_NAME);
+        dialog.Type(IDC_NAME, pszName);
+        dialog.Press(IDC_EDIT_SECURITY);
+    }
+
+    void EditById(PCWSTR pszKind, const std::wstring& strId, HANDLE h) const {
+        dialog.Select(IDC_KIND, pszKind);
+        dialog.Check(IDC_BY_ID);
+        dialog.Type(IDC_ID, strId);
+        if (dialog.IsEnabled(IDC_HANDLE))
+            dialog.Type(IDC_HANDLE, std::to_wstring(HandleToULong(h)));
+        dialog.Press(IDC_EDIT_SECURITY);
+    }
+
+    void CheckErrorBox(PCWSTR pszFunction, DWORD dwErr) const {
+        MessageBoxText box = AnswerBox();
+        std::wstring strSystemText = GetSystemErrorText(dwErr);
+        CHECK(box.strCaption == L"Brisquel Error");
+        CHECK(box.strText ==
+              FormatText(L"The Function:  %s\r\nCaused the following error - \r\n", pszFunction) +
+                  (strSystemText.empty() ? L"" : FormatText(L"Error %d: ", dwErr) + strSystemText));
+    }
+
+    CWindow dialog;
+};
+
+HKEY CreateKey(PCWSTR pszPath) {
+    HKEY hkey = nullptr;
+    RegCreateKeyW(HKEY_LOCAL_MACHINE, pszPath, &hkey);
+    return hkey;
+}
+
+HDESK CreateDesktopIn(HWINSTA hwinsta) {
+    HWINSTA hwinstaOwn = GetProcessWindowStation();
+    SetProcessWindowStation(hwinsta);
+    HDESK hdesk = CreateDesktopW(L"Desk", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    SetProcessWindowStation(hwinstaOwn);
+    return hdesk;
+}
+
+// One object of each kind. They last as long as the test's process.
+std::vector<Object> CreateObjects() {
+    HANDLE hToken, hRead, hWrite;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &hToken);
+    CreatePipe(&hRead, &hWrite, nullptr, 0);
+    CreateDirectoryW(L"C:\\Folder", nullptr);
+    CreateKey(L"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Plotter");
+    SetRegistryText(CreateKey(L"SYSTEM\\CurrentControlSet\\Services\\LanmanServer\\Shares"), L"Public",
+                    L"Path=C:\\");
+    InstallServiceProgram(ProductPath(L"Zembrook.exe"));
+    HWINSTA hwinsta = CreateWindowStationW(L"Station", 0, GENERIC_ALL, nullptr);
+    HANDLE hFile =
+        CreateFileW(L"C:\\File", GENERIC_READ, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE hMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1, L"Mapping");
+    HANDLE hPipe = CreateNamedPipeW(L"\\\\.\\pipe\\Pipe", PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
+
+    constexpr SE_OBJECT_TYPE KERNEL = SE_KERNEL_OBJECT;
+    return {
+        {L"Access Token", KERNEL, nullptr, hToken, L"TOKEN_ALL_ACCESS=F01FF", 16},
+        {L"Anonymous Pipe", KERNEL, nullptr, hRead, L"FILE_ALL_ACCESS=1F01FF", 12},
+        {L"Desktop", SE_WINDOW_OBJECT, L"Station/Desk", CreateDesktopIn(hwinsta), L"DESKTOP_CREATEMENU=4",
+         15},
+        {L"Directory", SE_FILE_OBJECT, L"C:\\Folder", nullptr, L"FILE_ALL_ACCESS=1F01FF", 16, 0x17, 0xB},
+        {L"Event", KERNEL, L"Event", CreateEventW(nullptr, 0, 0, L"Event"), L"EVENT_ALL_ACCESS=1F0003", 8},
+        {L"File", SE_FILE_OBJECT, L"C:\\File", hFile, L"FILE_ALL_ACCESS=1F01FF", 15, 0x13, 0x9},
+        {L"File Mapping", KERNEL, L"Mapping", hMapping, L"FILE_MAP_COPY=1", 11},
+        {L"Job", KERNEL, nullptr, CreateJobObjectW(nullptr, nullptr), L"JOB_OBJECT_ALL_ACCESS=1F001F", 12},
+        {L"Mutex", KERNEL, L"Mutex", CreateMutexW(nullptr, 0, L"Mutex"), L"MUTEX_ALL_ACCESS=1F0001", 8},
+        {L"Named Pipe", KERNEL, nullptr, hPipe, L"FILE_ALL_ACCESS=1F01FF", 12},
+        {L"Printer", SE_PRINTER, L"Plotter", nullptr, L"SERVER_ACCESS_ADMINISTER=1", 11},
+        {L"Process", KERNEL, nullptr, GetCurrentProcess(), L"PROCESS_ALL_ACCESS=1F0FFF", 18},
+        {L"Registry Key", SE_REGISTRY_KEY, L"MACHINE\\SYSTEM\\Key", CreateKey(L"SYSTEM\\Key"),
+         L"KEY_ALL_ACCESS=F003F", 13, 0x17, 0xB},
+        {L"Semaphore", KERNEL, L"Sem", CreateSemaphoreW(nullptr, 0, 1, L"Sem"),
+         L"SEMAPHORE_ALL_ACCESS=1F0003", 8},
+        {L"Service", SE_SERVICE, L"Larkspire Time", nullptr, L"SERVICE_ALL_ACCESS=F01FF", 16},
+        {L"Share", SE_LMSHARE, L"Public", nullptr, L"PERM_FILE_READ=1", 9},
+        {L"Thread", KERNEL, nullptr, GetCurrentThread(), L"THREAD_ALL_ACCESS=1F03FF", 16},
+        {L"Waitable Timer", KERNEL, L"Timer", CreateWaitableTimerW(nullptr, 0, L"Timer"),
+         L"TIMER_ALL_ACCESS=1F0003", 9},
+        {L"Window Station", SE_WINDOW_OBJECT, L"Station", hwinsta, L"WINSTA_ACCESSCLIPBOARD=4", 15},
+    };
+}
+
+// By handle where there is one, whichever way the change was made.
+std::wstring ReadDacl(const Object& object) {
+    constexpr SECURITY_INFORMATION DACL = DACL_SECURITY_INFORMATION;
+    CAutoLocal<PSECURITY_DESCRIPTOR> psd;
+    DWORD dwErr = object.h ? GetSecurityInfo(object.h, object.seType, DACL, nullptr, nullptr, nullptr,
+                                             nullptr, psd.Receive())
+                           : GetNamedSecurityInfoW(object.pszName, object.seType, DACL, nullptr, nullptr,
+                                                   nullptr, nullptr, psd.Receive());
+    REQUIRE(dwErr == NO_ERROR);
+    CAutoLocal<PWSTR> pszText;
+    REQUIRE(ConvertSecurityDescriptorToStringSecurityDescriptorW(psd, SDDL_REVISION_1, DACL,
+                                                                 pszText.Receive(), nullptr));
+    return std::wstring(pszText);
+}
+
+// Adds an entry for a SID that no earlier edit has used, and finds it on the object.
+EditorRecord CheckEdit(const Object& object, const std::function<void()>& edit) {
+    static int s_nEdits;
+    std::wstring strMark = FormatText(L"S-1-5-21-1-2-3-%d)", 1000 + s_nEdits++);
+    std::wstring strBefore = ReadDacl(object);
+    ScriptAclEditor(DACL_SECURITY_INFORMATION, (L"D:(A;;0x1FFFFF;;;WD)(A;;0x1;;;" + strMark).c_str());
+    edit();
+
+    EditorRecord record = WaitForAclEditor();
+    CHECK((record.hrRead == S_OK && record.hrApply == S_OK));
+    CHECK(record.szDescriptor == strBefore);
+    CHECK(Contains(ReadDacl(object), strMark));
+    CHECK(record.dwFlags == object.dwEditorFlags);
+    CHECK(record.inheritType.dwFlags == object.dwInheritFlags);
+    REQUIRE(record.nRights == object.nRights);
+    CHECK(ListRights(record).front() == object.pszFirstRight);
+    CHECK(ListRights(record).back() == L"ACCESS_SYSTEM_SECURITY=1000000");
+    return record;
+}
+
+void CheckEveryWay(const CBrisquel& brisquel, const Object& object) {
+    std::wstring strKind = object.pszKind;
+    CAPTURE(strKind);
+    if (object.pszName) {
+        EditorRecord record = CheckEdit(object, [&] { brisquel.EditByName(object.pszKind, object.pszName); });
+        CHECK(record.szObjectName == strKind + L'-' + (strKind == L"Desktop" ? L"Desk" : object.pszName));
+    }
+    if (object.h) {
+        std::wstring strId =
+            std::to_wstring(strKind == L"Thread" ? GetCurrentThreadId() : GetCurrentProcessId());
+        EditorRecord record = CheckEdit(object, [&] { brisquel.EditById(object.pszKind, strId, object.h); });
+        CHECK(record.szObjectName == strKind);
+    }
+    CHECK(brisquel.dialog.IsEnabled(IDC_BY_NAME) == (object.pszName != nullptr));
+    CHECK(brisquel.dialog.IsEnabled(IDC_BY_ID) == (object.h != nullptr));
+}
+
+}  // namespace
+
+SYSTEM_TEST("each of the nineteen kinds is read and changed, by name and by handle, and leaks nothing") {
+    CBrisquel brisquel;
+    std::vector<Object> objects = CreateObjects();
+    CHECK(brisquel.dialog.Items(IDC_KIND).size() == objects.size());
+    CHECK(brisquel.dialog.IsChecked(IDC_BY_ID));
+
+    // The first round also opens what the system keeps open for good.
+    for (const Object& object : objects)
+        CheckEveryWay(brisquel, object);
+    int nHandles = CountHandles(brisquel.Id());
+    for (const Object& object : objects)
+        CheckEveryWay(brisquel, object);
+    CHECK(CountHandles(brisquel.Id()) == nHandles);
+
+    brisquel.dialog.Select(IDC_KIND, L"Registry Key");
+    brisquel.dialog.Check(IDC_BY_NAME);
+    brisquel.dialog.Type(IDC_NAME, L"MACHINE\\SOFTWARE");
+    brisquel.dialog.Screenshot(L"brisquel");
+    brisquel.dialog.Close();
+    CHECK(brisquel.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("bad names, ids and handles each give their error box") {
+    CBrisquel brisquel;
+    CreateWindowStationW(L"Station", 0, GENERIC_ALL, nullptr);
+
+    struct {
+        PCWSTR pszKind, pszName, pszFunction;
+        DWORD dwErr;
+    } const BAD_NAMES[] = {
+        {L"File", L"C:\\Missing", L"Get[Named]SecurityInfo", ERROR_FILE_NOT_FOUND},
+        {L"Event", L"Missing", L"Get[Named]SecurityInfo", ERROR_FILE_NOT_FOUND},
+        {L"Event", L"", L"Get[Named]SecurityInfo", ERROR_INVALID_HANDLE},
+        {L"Service", L"Missing", L"Get[Named]SecurityInfo", ERROR_SERVICE_DOES_NOT_EXIST},
+        {L"Share", L"Missing", L"Get[Named]SecurityInfo", NERR_NetNameNotFound},
+        {L"Window Station", L"Missing", L"OpenWindowStation", ERROR_FILE_NOT_FOUND},
+        {L"Desktop", L"Default", L"OpenWindowStation", ERROR_FILE_NOT_FOUND},
+        {L"Desktop", L"Station\\Default", L"OpenDesktop", ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& bad : BAD_NAMES) {
+        brisquel.EditByName(bad.pszKind, bad.pszName);
+        brisquel.CheckErrorBox(bad.pszFunction, bad.dwErr);
+    }
+
+    brisquel.EditById(L"Process", L"letters", nullptr);
+    brisquel.CheckErrorBox(L"OpenProcess", ERROR_INVALID_PARAMETER);
+    brisquel.EditById(L"Thread", L"999996", nullptr);
+    brisquel.CheckErrorBox(L"OpenThread", ERROR_INVALID_PARAMETER);
+    brisquel.EditById(L"Mutex", std::to_wstring(GetCurrentProcessId()), ULongToHandle(40000));
+    brisquel.CheckErrorBox(L"DuplicateHandle", ERROR_INVALID_HANDLE);
+}
+
+SYSTEM_TEST("an object that refuses gives the editor an empty descriptor and keeps its own") {
+    CAutoLocal<PSECURITY_DESCRIPTOR> psd;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:SYG:SYD:(D;;RCWD;;;WD)", SDDL_REVISION_1,
+                                                         psd.Receive(), nullptr);
+    SECURITY_ATTRIBUTES sa{sizeof sa, psd, FALSE};
+    CAutoHandle hEvent(CreateEventW(&sa, FALSE, FALSE, L"Closed"));
+
+    CBrisquel brisquel;
+    ScriptAclEditor(DACL_SECURITY_INFORMATION, L"D:(A;;GA;;;WD)");
+    brisquel.EditByName(L"Event", L"Closed");
+    brisquel.CheckErrorBox(L"GetNamedSecurityInfo", ERROR_ACCESS_DENIED);
+    CHECK(brisquel.AnswerBox().strCaption == L"Brisquel Notice");
+    brisquel.CheckErrorBox(L"SetNamedSecurityInfo", ERROR_ACCESS_DENIED);
+
+    EditorRecord record = WaitForAclEditor();
+    CHECK((record.hrRead == S_FALSE && record.hrApply == S_FALSE));
+    CHECK(record.szDescriptor == L"D:"s);
+}
+
+SYSTEM_TEST("the binary view names every bit, and a DACL's protection is written with it") {
+    CBrisquel brisquel;
+    brisquel.dialog.Check(IDC_BINARY);
+    for (PCWSTR pszDacl : {L"D:P(A;;FA;;;WD)", L"D:(A;;FA;;;WD)"}) {
+        ScriptAclEditor(DACL_SECURITY_INFORMATION, pszDacl);
+        brisquel.EditByName(L"Directory", L"C:\\users");
+        Strings rights = ListRights(WaitForAclEditor());
+        REQUIRE(rights.size() == 32);
+        CHECK(rights[0] == L"0000000000000001 [Specific 15-0]=1");
+        CHECK(rights[31] == L"1000 [Generic 31-28]=80000000");
+        CHECK(ReadDacl({L"Directory", SE_FILE_OBJECT, L"C:\\users", nullptr, L"", 0}) == pszDacl);
+    }
+}
