@@ -1,0 +1,74 @@
+#include "tests/kestrane/editor.h"
+
+namespace {
+
+void ClickHeader(const Editor& editor, int nListID, int x) {
+    auto hwndHeader = reinterpret_cast<HWND>(editor.dialog.Send(nListID, LVM_GETHEADER));
+    SendMessageW(hwndHeader, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
+    SendMessageW(hwndHeader, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+}
+
+// Opens the context menu over a control and chooses the item so many places down.
+void ChooseFromMenu(const Editor& editor, int nID, int nPlaces) {
+    HWND hwnd = editor.dialog.Handle();
+    SendAndSettle(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(editor.dialog.Control(nID)),
+                  MAKELPARAM(50, 50));
+    while (nPlaces--)
+        PostMessageW(hwnd, WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(hwnd, WM_CHAR, L'\r', 1);
+}
+
+}  // namespace
+
+SYSTEM_TEST("the lists sort, the buttons and menus follow the selection, and the dialog resizes") {
+    AddUser(THIS_COMPUTER, L"amelia");
+    AddGroup(THIS_COMPUTER, L"Pilots");
+    Editor editor;
+    const CWindow& dialog = editor.dialog;
+    for (int nID : {IDC_REMOVE, IDC_MEMBERS, IDC_GRANT, IDC_DENY, IDC_PRIVILEGED})
+        CHECK(!dialog.IsEnabled(nID));
+
+    const Strings BY_NAME = editor.trustees.Column();
+    for (int nClick = 0; nClick < 2; nClick++) {
+        ClickHeader(editor, IDC_TRUSTEES, dialog.Send(IDC_TRUSTEES, LVM_GETCOLUMNWIDTH, 0) + 40);
+        CHECK(editor.trustees.Column() == Strings{L"Administrators", L"Guests", L"Pilots", L"Users",
+                                                  L"Administrator", L"amelia", L"Guest"});
+    }
+    ClickHeader(editor, IDC_TRUSTEES, 40);
+    CHECK(editor.trustees.Column() == BY_NAME);
+    ClickHeader(editor, IDC_PRIVILEGES, dialog.Send(IDC_PRIVILEGES, LVM_GETCOLUMNWIDTH, 0) + 40);
+    CHECK(editor.rights.Find(L"SeTcbPrivilege") < editor.rights.Find(L"SeAuditPrivilege"));
+    ClickHeader(editor, IDC_PRIVILEGES, 40);
+
+    editor.trustees.Select({L"amelia"});
+    CHECK((dialog.IsEnabled(IDC_REMOVE) && !dialog.IsEnabled(IDC_MEMBERS)));
+    ChooseFromMenu(editor, IDC_TRUSTEES, 4);
+    CHECK(editor.AnswerNotice() == L"You can not edit the member list of a user.");
+
+    editor.trustees.Select({L"Administrators"});
+    editor.rights.Select({L"SeDebugPrivilege"});
+    dialog.Screenshot(L"kestrane");
+
+    RECT rcTrustees = dialog.Bounds(IDC_TRUSTEES), rcRights = dialog.Bounds(IDC_PRIVILEGES);
+    RECT rcGrant = dialog.Bounds(IDC_GRANT);
+    dialog.GrowBy(200, 100);
+    CHECK(dialog.Bounds(IDC_TRUSTEES).right == rcTrustees.right + 100);
+    CHECK(dialog.Bounds(IDC_PRIVILEGES).left == rcRights.left + 100);
+    CHECK(dialog.Bounds(IDC_PRIVILEGES).right == rcRights.right + 200);
+    CHECK(dialog.Bounds(IDC_GRANT).left == rcGrant.left + 100);
+    CHECK(dialog.Bounds(IDC_GRANT).top == rcGrant.top + 100);
+    dialog.Screenshot(L"kestrane-large");
+
+    ChooseFromMenu(editor, IDC_USE_TRUSTEE, 3);
+    CWindow holders = editor.program.Dialog(L"Edit Priviliged Trustee List");
+    RECT rcOk = holders.Bounds(IDOK);
+    holders.GrowBy(40, 30);
+    CHECK(holders.Bounds(IDOK).left == rcOk.left + 40);
+    holders.Close();
+
+    dialog.PostKey(IDC_PRIVILEGES, VK_RETURN);
+    editor.Settle();
+    CHECK(IsWindowVisible(dialog.Handle()));
+    dialog.PostKey(IDC_PRIVILEGES, VK_ESCAPE);
+    CHECK(editor.program.WaitForExit() == 0);
+}
