@@ -79,8 +79,7 @@ SYSTEM_TEST("nothing is created without a password, from a bad name, or by an ed
     CHECK((!AccountExists(L"Dropped") && !AccountExists(L"Half")));
 }
 
-SYSTEM_TEST(
-    "another computer is listed whole over many replies, and an unreachable one gives way to this one") {
+SYSTEM_TEST("another computer is listed over many replies, and an unreachable one gives way to this one") {
     Arrange(L"HANGAR", REFUSED_CALLS_VALUE, {});
     Strings groups, users;
     for (int n = 10; n < 70; n++) {
@@ -153,7 +152,11 @@ SYSTEM_TEST("each refused account call gets its own box, and the work goes on") 
 
     // The box has no owner, so the dialog can be closed while the command waits for it.
     Arrange(THIS_COMPUTER, REFUSED_CALLS_VALUE, {});
-    editor.UseComputer(L"NOWHERE");
+    editor.Settle();
+    editor.dialog.Send(IDC_COMPUTER, CB_SETCURSEL, -1);
+    editor.dialog.Type(IDC_COMPUTER, L"NOWHERE");
+    editor.dialog.BeginPress(IDC_USE_COMPUTER);
+    WaitUntil(L"the box opens", [&] { return editor.program.ShowsBox(); });
     SendMessageW(editor.dialog.Handle(), WM_COMMAND, IDCANCEL, 0);
     editor.ExpectError(L"LsaOpenPolicy", RPC_S_SERVER_UNAVAILABLE);
     CHECK(editor.program.WaitForExit() == 0);

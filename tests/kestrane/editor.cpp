@@ -76,10 +76,9 @@ Strings HoldersOf(PCWSTR pszRight, const std::wstring& strComputer) {
 }
 
 void Editor::Settle() const {
-    // Sent messages are answered even while a window closes; a posted one waits for a message loop.
-    constexpr int MARKER_CHARS = 1;
+    // A posted message waits for a message loop, so a harmless one with a visible effect serves as a marker.
     HWND hwndEdit = GetWindow(dialog.Control(IDC_COMPUTER), GW_CHILD);
-    LRESULT cchLimit = SendMessageW(hwndEdit, EM_GETLIMITTEXT, 0, 0) - MARKER_CHARS;
+    LRESULT cchLimit = SendMessageW(hwndEdit, EM_GETLIMITTEXT, 0, 0) - 1;
     PostMessageW(hwndEdit, EM_SETLIMITTEXT, cchLimit, 0);
     WaitUntil(L"the program is idle",
               [&] { return SendMessageW(hwndEdit, EM_GETLIMITTEXT, 0, 0) == cchLimit; });

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <lm.h>
 
 #include "kestrane/pictures.h"
