@@ -1,0 +1,39 @@
+// The transport over one TCP connection. A failed socket call shows its own error box.
+#pragma once
+
+#include <windows.h>
+
+#include <winsock.h>
+
+#include <atomic>
+
+#include "pellinor/transport.h"
+
+inline constexpr USHORT CHAT_PORT = 2112;
+
+// Shows the box for a failed socket call and returns the code. A code of 0 stands for the last error.
+int ReportWinsockError(PCWSTR pszApi, int nCode);
+
+class CSocketTransport final : public CTransport {
+public:
+    CSocketTransport();
+    ~CSocketTransport() override;
+
+    BOOL Send(const BYTE* pb, DWORD* pcb) override;
+    BOOL Recv(BYTE* pb, DWORD* pcb) override;
+    BOOL Create(PCWSTR pszHost) override;
+    BOOL Connect() override;
+    void Close() override;
+
+private:
+    BOOL Resolve(PCWSTR pszHost);
+    BOOL Listen();
+    BOOL Accept();
+
+    // Reports the call that has just failed and closes the transport.
+    BOOL Fail(PCWSTR pszApi);
+
+    // Whoever swaps a socket out closes it, so Close can race with Connect.
+    std::atomic<SOCKET> m_socket = INVALID_SOCKET;
+    std::atomic<DWORD> m_dwAddress = 0;  // the server's, in network order; 0 in the server role
+};
