@@ -3,8 +3,8 @@
 
 #include "classlib/printbuf.h"
 #include "classlib/text.h"
-#include "classlib/thread.h"
 #include "classlib/uilayout.h"
+#include "classlib/watcherthread.h"
 #include "corvanel/recordlist.h"
 #include "corvanel/recordtext.h"
 #include "corvanel/resource.h"
@@ -21,15 +21,14 @@ std::wstring g_strLog;  // the log that the lines came from; the box may show an
 CAutoHandle g_hNotifyEvent;
 HWND g_hwndDlg;
 CUILayout g_layout;
+CWatcherThread g_watcher;
 
 // A pulse between two waits is lost, but every pass reads to the end of the log.
 unsigned WatcherThread(void*) {
-    while (WaitForSingleObjectEx(g_hNotifyEvent, INFINITE, TRUE) == WAIT_OBJECT_0)
+    while (g_watcher.WaitForSignal(g_hNotifyEvent))
         PostMessageW(g_hwndDlg, WM_LOG_CHANGED, 0, 0);
     return 0;
 }
-
-void CALLBACK WakeApc(ULONG_PTR) {}
 
 void ShowRecordDetails(HWND hwnd) {
     if (std::optional<EventRecord> record = GetSelectedRecord(GetDlgItem(hwnd, IDC_RECORDS)))
@@ -128,9 +127,8 @@ DialogResult MonitorDlg_Proc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     g_hNotifyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    CAutoHandle hThread = StartThread<WatcherThread, void>(nullptr);
+    g_watcher.Start<WatcherThread, void>(nullptr);
     RunDialog<MonitorDlg_Proc>(IDD_CORVANEL);
-    QueueUserAPC(WakeApc, hThread, 0);
-    WaitForSingleObject(hThread, INFINITE);
+    g_watcher.Stop();
     return 0;
 }
