@@ -4,12 +4,10 @@
 #include <sddl.h>
 
 #include "classlib/autoclose.h"
-#include "classlib/securityinfo.h"
+#include "standin/descriptor.h"
 #include "standin/services.h"
 
 namespace {
-
-using Descriptor = std::vector<BYTE>;  // self-relative
 
 constexpr WCHAR SECURITY_VALUE[] = L"Stand-in security";
 constexpr WCHAR DEFAULT_SECURITY[] = L"O:SYG:SYD:(A;;0x201fd;;;SY)(A;;0xf01ff;;;BA)(A;;0x2018d;;;AU)";
@@ -25,28 +23,6 @@ Descriptor LoadDescriptor(const std::wstring& strService) {
                                                          &cb);
     auto pb = static_cast<BYTE*>(static_cast<void*>(psd));
     return Descriptor(pb, pb + cb);
-}
-
-// The parts that si names from one descriptor, and the rest from another if there is one.
-Descriptor Combine(SECURITY_INFORMATION si, PSECURITY_DESCRIPTOR psdNamed, PSECURITY_DESCRIPTOR psdRest) {
-    auto source = [&](SECURITY_INFORMATION siPart) { return si & siPart ? psdNamed : psdRest; };
-
-    SECURITY_DESCRIPTOR sd;
-    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-    if (PSECURITY_DESCRIPTOR psd = source(OWNER_SECURITY_INFORMATION))
-        SetSecurityDescriptorOwner(&sd, DescriptorParts(psd).psidOwner, FALSE);
-    if (PSECURITY_DESCRIPTOR psd = source(GROUP_SECURITY_INFORMATION))
-        SetSecurityDescriptorGroup(&sd, DescriptorParts(psd).psidGroup, FALSE);
-    if (PSECURITY_DESCRIPTOR psd = source(DACL_SECURITY_INFORMATION))
-        SetSecurityDescriptorDacl(&sd, TRUE, DescriptorParts(psd).pDacl, FALSE);
-    if (PSECURITY_DESCRIPTOR psd = source(SACL_SECURITY_INFORMATION); psd && DescriptorParts(psd).pSacl)
-        SetSecurityDescriptorSacl(&sd, TRUE, DescriptorParts(psd).pSacl, FALSE);
-
-    DWORD cb = 0;
-    MakeSelfRelativeSD(&sd, nullptr, &cb);
-    Descriptor combined(cb);
-    MakeSelfRelativeSD(&sd, combined.data(), &cb);
-    return combined;
 }
 
 DWORD GetRightsNeeded(SECURITY_INFORMATION si, DWORD dwForOwners, DWORD dwForDacl) {
