@@ -9,6 +9,9 @@
 
 #include "classlib/byteview.h"
 
+inline constexpr DWORD MAX_KEY_NAME_CHARS = 255;
+inline constexpr DWORD MAX_VALUE_NAME_CHARS = 16383;
+
 struct RegistryValue {
     DWORD dwType = REG_NONE;
     std::vector<BYTE> data;
