@@ -1,0 +1,152 @@
+#include "fenmorrow/resource.h"
+#include "tests/support/keys.h"
+#include "tests/support/test.h"
+
+namespace {
+
+constexpr WCHAR TREE[] = L"SOFTWARE\\Garden";
+
+struct Searcher {
+    CProgram program;
+    CWindow dialog = program.Dialog(L"Fenmorrow");
+
+    explicit Searcher(const std::wstring& strPath = ProductPath(L"Fenmorrow.exe")) : program(strPath) {
+        dialog.Type(IDC_SUBKEY, TREE);
+    }
+
+    void ChooseFields(bool fKeyNames, bool fValueNames, bool fValueData) const {
+        dialog.Check(IDC_KEY_NAMES, fKeyNames);
+        dialog.Check(IDC_VALUE_NAMES, fValueNames);
+        dialog.Check(IDC_VALUE_DATA, fValueData);
+    }
+
+    std::wstring Results() const {
+        WaitUntil(L"the search has ended", [&] { return dialog.IsVisible(IDC_START); });
+        return dialog.Text(IDC_RESULTS);
+    }
+
+    std::wstring Find(const std::wstring& strText) const {
+        dialog.Type(IDC_STRING, strText);
+        dialog.Press(IDC_START);
+        return Results();
+    }
+};
+
+void PlantGarden() {
+    CAutoRegKey hkeyGarden = CreateTestKey(HKEY_LOCAL_MACHINE, TREE);
+    CAutoRegKey hkeyBeds = CreateTestKey(hkeyGarden, L"Beds");
+    SetTestText(hkeyBeds, L"", L"wild rose");
+    SetTestText(hkeyBeds, L"List", L"rose\0"s, REG_MULTI_SZ);
+    SetTestText(hkeyBeds, L"Raw", L"rose", REG_BINARY);
+    SetTestText(hkeyBeds, L"Rosemary", L"%windir%\\Rose", REG_EXPAND_SZ);
+    SetTestText(hkeyBeds, L"Tail", L"tulip\0rose"s);
+    SetTestValue(hkeyBeds, L"Unended", REG_SZ, {L"roses", 9});
+    CreateTestKey(hkeyGarden, L"rose/red\\Thorn");
+}
+
+// Two links back to the key itself make more paths than any search will see the end of.
+void PlantMaze() {
+    CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, TREE);
+    const std::wstring TARGET = L"\\Registry\\Machine\\"s + TREE;
+    for (PCWSTR pszName : {L"left", L"right"})
+        SetTestValue(CreateTestKey(hkey, pszName, REG_OPTION_CREATE_LINK), L"SymbolicLinkValue", REG_LINK,
+                     {TARGET.data(), TARGET.size() * sizeof(WCHAR)});
+}
+
+}  // namespace
+
+SYSTEM_TEST("the search finds a text in each field, in any case or in one, below the chosen root") {
+    PlantGarden();
+    const std::wstring BEDS = L"SOFTWARE\\Garden\\Beds\r\n", RED = L"SOFTWARE\\Garden\\rose/red\r\n",
+                       DEFAULT = L"\t(default) (wild rose)\r\n", NAME = L"\tRosemary\r\n",
+                       DATA = L"\tRosemary (%windir%\\Rose)\r\n", UNENDED = L"\tUnended (rose)\r\n";
+    Searcher searcher;
+    const CWindow& dialog = searcher.dialog;
+    CHECK(dialog.Items(IDC_ROOT_KEY) == Strings{L"HKEY_LOCAL_MACHINE", L"HKEY_CURRENT_CONFIG",
+                                                L"HKEY_CLASSES_ROOT", L"HKEY_USERS", L"HKEY_CURRENT_USER"});
+    CHECK(searcher.Find(L"rose") == BEDS + DEFAULT + NAME + DATA + UNENDED + RED);
+    dialog.Screenshot(L"fenmorrow");
+
+    RECT rcStop = dialog.Bounds(IDC_STOP), rcResults = dialog.Bounds(IDC_RESULTS);
+    dialog.GrowBy(120, 80);
+    CHECK(dialog.Bounds(IDC_STOP).left == rcStop.left + 120);
+    CHECK(dialog.Bounds(IDC_RESULTS).bottom == rcResults.bottom + 80);
+    dialog.Screenshot(L"fenmorrow-large");
+
+    searcher.ChooseFields(true, false, false);
+    CHECK(searcher.Find(L"ROSE") == RED);
+    searcher.ChooseFields(false, true, false);
+    CHECK(searcher.Find(L"ROSE") == BEDS + NAME);
+    searcher.ChooseFields(false, false, true);
+    CHECK(searcher.Find(L"ROSE") == BEDS + DEFAULT + DATA + UNENDED);
+
+    searcher.ChooseFields(true, true, true);
+    dialog.Check(IDC_CASE_SENSITIVE);
+    CHECK(searcher.Find(L"Rose") == BEDS + NAME + DATA);
+    CHECK(searcher.Find(L"ROSE") == L"No entries found");
+
+    const std::wstring LONG_TEXT = std::wstring(3000, L'x') + L"Rose";
+    SetTestText(CreateTestKey(HKEY_CURRENT_USER, TREE), LONG_TEXT, LONG_TEXT);
+    dialog.Select(IDC_ROOT_KEY, L"HKEY_CURRENT_USER");
+    CHECK(searcher.Find(L"Rose") ==
+          TREE + (L"\r\n\t" + LONG_TEXT) + L"\r\n\t" + LONG_TEXT + L" (" + LONG_TEXT + L")\r\n");
+
+    dialog.Close();
+    CHECK(searcher.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("a search without a field, or on a machine out of reach, says so") {
+    PlantGarden();
+    Searcher searcher(StandinPath(L"Fenmorrow.exe"));
+    searcher.dialog.Type(IDC_MACHINE, GetLocalComputerName());
+    CHECK(searcher.Find(L"thorn") == L"SOFTWARE\\Garden\\rose/red\\Thorn\r\n");
+
+    searcher.dialog.Type(IDC_MACHINE, L"nowhere");
+    searcher.dialog.Press(IDC_START);
+    CHECK(searcher.program.AnswerBox().strText == L"Couldn't access the registry");
+    CHECK(searcher.Results() == L"No entries found");
+
+    searcher.ChooseFields(false, false, false);
+    searcher.dialog.Press(IDC_START);
+    CHECK(searcher.program.AnswerBox().strText == L"You must at least select one field to search.");
+    CHECK(searcher.Results() == L"No entries found");
+}
+
+SYSTEM_TEST("Enter starts no second search while one runs, and Stop ends it") {
+    PlantMaze();
+    Searcher searcher;
+    const CWindow& dialog = searcher.dialog;
+    dialog.Type(IDC_STRING, L"Garden");
+    dialog.PostKey(IDC_STRING, VK_RETURN);
+    dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
+    CHECK(dialog.IsVisible(IDC_STOP));
+    CHECK(!dialog.IsVisible(IDC_START));
+    CHECK(!dialog.IsEnabled(IDC_SUBKEY));
+
+    // A second start would replace the mark. The tick shows that the key before it has been handled.
+    dialog.Send(IDC_RESULTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"mark"));
+    dialog.PostKey(IDC_STRING, VK_RETURN);
+    PostMessageW(dialog.Control(IDC_CASE_SENSITIVE), BM_SETCHECK, BST_CHECKED, 0);
+    WaitUntil(L"the key has been handled", [&] { return dialog.IsChecked(IDC_CASE_SENSITIVE); });
+    CHECK(dialog.Text(IDC_RESULTS) == L"mark");
+
+    dialog.Press(IDC_STOP);
+    CHECK(searcher.Results() == L"Scan Canceled");
+
+    dialog.Type(IDC_SUBKEY, L"SOFTWARE\\Missing");
+    CHECK(searcher.Find(L"Miss") == L"SOFTWARE\\Missing\r\n");
+}
+
+SYSTEM_TEST("a search that fills the results stops, keeps its hits and says so") {
+    PlantMaze();
+    const std::wstring HIT(4000, L'x');
+    SetTestText(CreateTestKey(HKEY_LOCAL_MACHINE, TREE), HIT, L"");
+    Searcher searcher;
+    std::wstring strResults = searcher.Find(L"xxx");
+    CHECK(strResults.starts_with(TREE + (L"\r\n\t" + HIT) + L"\r\n"));
+    CHECK(strResults.ends_with(L"\r\nResults cut short: there is no room for more"));
+    CHECK(strResults.size() > 128 * 1024 - HIT.size());
+
+    searcher.dialog.Type(IDC_SUBKEY, L"SOFTWARE\\Missing");
+    CHECK(searcher.Find(L"xxx") == L"No entries found");
+}

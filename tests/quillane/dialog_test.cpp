@@ -1,0 +1,82 @@
+#include "quillane/resource.h"
+#include "tests/support/keys.h"
+#include "tests/support/test.h"
+
+namespace {
+
+constexpr WCHAR DEFAULT_KEY[] = L"SOFTWARE\\Quillane";
+
+struct Watcher {
+    CProgram program{ProductPath(L"Quillane.exe")};
+    CWindow dialog = program.Dialog(L"Quillane");
+
+    bool ComesToShow(const std::wstring& strListing) const {
+        return Eventually([&] { return dialog.Text(IDC_VALUES) == strListing; });
+    }
+
+    bool ClosesCleanly() const {
+        dialog.Close();
+        return program.WaitForExit() == 0;
+    }
+};
+
+}  // namespace
+
+SYSTEM_TEST("the watcher creates its key and follows its values") {
+    Watcher watcher;
+    const CWindow& dialog = watcher.dialog;
+    dialog.Press(IDOK);
+    CHECK(!dialog.IsEnabled(IDOK));
+    CAutoRegKey hkey;
+    WaitUntil(L"the key exists", [&] {
+        return RegOpenKeyExW(HKEY_LOCAL_MACHINE, DEFAULT_KEY, 0, KEY_ALL_ACCESS, hkey.Receive()) == 0;
+    });
+
+    SetTestText(hkey, L"Colour", L"sky blue");
+    SetRegistryDword(hkey, L"Count", 1);
+    SetTestValue(hkey, L"Mask", REG_BINARY, {"\x01\xFF", 2});
+    CHECK(watcher.ComesToShow(L"Colour\tsky blue\r\nCount\t0x00000001\r\nMask\t01 FF "));
+    dialog.Screenshot(L"quillane");
+
+    RECT rcKey = dialog.Bounds(IDC_KEY), rcValues = dialog.Bounds(IDC_VALUES);
+    dialog.GrowBy(100, 60);
+    CHECK(dialog.Bounds(IDC_KEY).right == rcKey.right + 100);
+    CHECK(dialog.Bounds(IDC_VALUES).bottom == rcValues.bottom + 60);
+    dialog.Screenshot(L"quillane-large");
+
+    RegDeleteValueW(hkey, L"Count");
+    CHECK(watcher.ComesToShow(L"Colour\tsky blue\r\nMask\t01 FF "));
+    CHECK(watcher.ClosesCleanly());
+}
+
+SYSTEM_TEST("the watcher ends on the last of a burst of changes, and closes during one") {
+    CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Busy");
+    SetRegistryDword(hkey, L"n", 0);
+    Watcher watcher;
+    watcher.dialog.Type(IDC_KEY, L"SOFTWARE\\Busy");
+    watcher.dialog.Press(IDOK);
+    REQUIRE(watcher.ComesToShow(L"n\t0x00000000"));
+    for (DWORD n = 1; n <= 0x800; n++)
+        SetRegistryDword(hkey, L"n", n);
+    CHECK(watcher.ComesToShow(L"n\t0x00000800"));
+
+    CBackground burst([&] {
+        for (DWORD n = 0; watcher.program.IsRunning() && n < 10'000'000; n++)
+            SetRegistryDword(hkey, L"storm", n);
+    });
+    watcher.dialog.WaitForText(IDC_VALUES, L"storm");
+    CHECK(watcher.ClosesCleanly());
+}
+
+SYSTEM_TEST("the watcher closes when it watches nothing, or a key that cannot be had") {
+    CHECK(Watcher().ClosesCleanly());
+
+    // A lasting key cannot be created below a volatile one.
+    CreateTestKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Fleeting", REG_OPTION_VOLATILE);
+    Watcher watcher;
+    watcher.dialog.Type(IDC_KEY, L"SOFTWARE\\Fleeting\\Lasting");
+    watcher.dialog.Send(IDC_VALUES, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"not listed yet"));
+    watcher.dialog.Press(IDOK);
+    CHECK(watcher.ComesToShow(L""));
+    CHECK(watcher.ClosesCleanly());
+}
