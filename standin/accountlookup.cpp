@@ -1,5 +1,7 @@
 // Names and SIDs: the account database first, then what Wine knows (its one user and the well-known names).
+#include "classlib/text.h"
 #include "standin/accountdatabase.h"
+#include "standin/identity.h"
 
 namespace {
 
@@ -19,7 +21,11 @@ std::optional<StoredAccount> FindByName(const CComputer& computer, const std::ws
     return std::nullopt;
 }
 
-std::optional<StoredAccount> FindBySid(const std::wstring& strSid) {
+std::optional<StoredAccount> FindBySid(PSID pSid) {
+    std::wstring strSid = SidToText(pSid);
+    if (std::optional<std::wstring> name = FindNamedUser(pSid))
+        return StoredAccount{*name, strSid, GetLocalComputerName(), SidTypeUser};
+
     for (const std::wstring& strComputer : CComputer::ListNames()) {
         for (const StoredAccount& account : CComputer(strComputer.c_str()).Accounts()) {
             if (account.strSid == strSid)
@@ -62,7 +68,7 @@ STANDIN BOOL WINAPI Standin_LookupAccountSidW(PCWSTR pszSystem, PSID pSid, PWSTR
                                               PWSTR pszDomain, DWORD* pcchDomain, SID_NAME_USE* pnUse) {
     if (DWORD dwErr = CComputer(pszSystem).Admit(L"LookupAccountSid"))
         return FailWith(dwErr);
-    std::optional<StoredAccount> account = FindBySid(SidToText(pSid));
+    std::optional<StoredAccount> account = FindBySid(pSid);
     if (!account)
         return LookupAccountSidW(nullptr, pSid, pszName, pcchName, pszDomain, pcchDomain, pnUse);
 
