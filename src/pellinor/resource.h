@@ -1,0 +1,5 @@
+#pragma once
+
+#include "chatids.h"
+
+#define IDI_PELLINOR 103
