@@ -1,0 +1,55 @@
+#include "lunderby/connection.h"
+
+bool CRobotConnection::Open(const std::wstring& strServer) {
+    m_hPipe = CreateFileW(GetRobotPipePath(strServer).c_str(), ROBOT_PIPE_CLIENT_ACCESS,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                          nullptr);
+    return m_hPipe.IsValid() && m_hAborted.IsValid();
+}
+
+// Runs one overlapped call to its end and returns the bytes that it moved.
+template <class Begin>
+std::optional<DWORD> CRobotConnection::Transfer(Begin&& begin) {
+    CAutoHandle hDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED o{};
+    o.hEvent = hDone;
+    if (hDone.IsInvalid() || (!begin(&o) && GetLastError() != ERROR_IO_PENDING))
+        return std::nullopt;
+
+    // CancelIo reaches only the calling thread's operations, so each thread cancels its own.
+    HANDLE ahEvents[] = {m_hAborted, hDone};
+    bool fAborted =
+        WaitForMultipleObjects(ARRAYSIZE(ahEvents), ahEvents, FALSE, INFINITE) != WAIT_OBJECT_0 + 1;
+    if (fAborted)
+        CancelIo(m_hPipe);
+
+    DWORD cb;
+    if (!GetOverlappedResult(m_hPipe, &o, &cb, TRUE) || fAborted)
+        return std::nullopt;
+    return cb;
+}
+
+std::optional<ReceiveState> CRobotConnection::ReadFrame() {
+    ReceiveState received;
+    while (!received.IsComplete()) {
+        std::span<BYTE> room = received.Room();
+        std::optional<DWORD> cb = Transfer(
+            [&](OVERLAPPED* po) { return ReadFile(m_hPipe, room.data(), room.size(), nullptr, po); });
+        if (!cb || !received.Advance(*cb))
+            return std::nullopt;
+    }
+    return received;
+}
+
+bool CRobotConnection::Write(CByteView bytes) {
+    return Transfer([&](OVERLAPPED* po) {
+               return WriteFile(m_hPipe, bytes.Data(), bytes.Size(), nullptr, po);
+           }) == bytes.Size();
+}
+
+void CRobotConnection::WriteFrame(const Frame& frame) {
+    CAutoLock lock(m_csWrite);
+    CByteView body = CByteView(frame).From(sizeof(RobotMessage));
+    if (Write({frame.data(), frame.size() - body.Size()}) && body.Size())
+        Write(body);
+}

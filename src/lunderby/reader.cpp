@@ -1,0 +1,79 @@
+#include "lunderby/reader.h"
+
+#include "lunderby/robotsecurity.h"
+
+namespace {
+
+constexpr DWORD DISMISS_INTERVAL_MS = 50;
+
+PCWSTR GetStatusText(DWORD dwStatus) {
+    switch (dwStatus) {
+    case ROBOT_NAME_EXISTS:
+        return L"Name exists!";
+    case ROBOT_NOT_FOUND:
+        return L"Robot not found!";
+    case ROBOT_ACCESS_DENIED:
+        return L"Access denied!";
+    }
+    return L"";
+}
+
+BOOL CALLBACK Dismiss(HWND hwnd, LPARAM) {
+    if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd))
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+bool CReader::Start() {
+    m_hThread = StartThread<ReaderThread>(this);
+    return m_hThread.IsValid();
+}
+
+void CReader::JoinReader() {
+    m_connection.Abort();
+
+    // The reader may be waiting for this thread to take a message, or for the user to close a window.
+    HANDLE hThread = m_hThread;
+    while (MsgWaitForMultipleObjects(1, &hThread, FALSE, DISMISS_INTERVAL_MS, QS_SENDMESSAGE) !=
+           WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        if (m_dwThreadId)
+            EnumThreadWindows(m_dwThreadId, Dismiss, 0);
+    }
+}
+
+unsigned CReader::ReaderThread(CReader* pThis) {
+    pThis->m_dwThreadId = GetCurrentThreadId();
+    while (std::optional<ReceiveState> received = pThis->m_connection.ReadFrame())
+        CatchAll([&] { pThis->HandleServerMessage(received->Header(), received->Body()); });
+    PostMessageW(pThis->m_hwndDlg, WM_READER_ENDED, pThis->m_nSerial, 0);
+    return 0;
+}
+
+void CReader::HandleServerMessage(const RobotMessage& header, CByteView body) {
+    switch (header.dwType) {
+    case MT_STATUS:
+        MessageBoxW(m_hwndDlg, GetStatusText(header.dwParam), L"Vantle-Error", MB_OK);
+        break;
+    case MT_TEXT:
+        MessageBoxW(m_hwndDlg, body.ReadText().c_str(), L"VantleMessage", MB_OK);
+        break;
+    case MT_ROBOT_ADDED:
+        ReportRobot(WM_ROBOT_ADDED, ReadRobotName(body));
+        break;
+    case MT_ROBOT_REMOVED:
+        ReportRobot(WM_ROBOT_REMOVED, ReadRobotName(body));
+        break;
+    case MT_ROBOT_SECURITY:
+        if (std::optional<SelfRelativeDescriptor> descriptor = ReadDescriptor(AfterNameField(body)))
+            EditRobotSecurity(m_hwndDlg, m_connection, ReadRobotName(body), std::move(*descriptor));
+        break;
+    }
+}
+
+void CReader::ReportRobot(ReaderMessage uMsg, const std::wstring& strName) const {
+    SendMessageW(m_hwndDlg, uMsg, 0, reinterpret_cast<LPARAM>(&strName));
+}

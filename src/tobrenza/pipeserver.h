@@ -1,0 +1,82 @@
+// The robot pipe's instances, served from one completion port by any number of threads.
+//
+// A slot in use has exactly one connect or read under way, and only the thread that finishes that one closes
+// the slot. Slots are opened, closed and written to under the robot lock, so no write meets a stale handle.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "tobrenza/descriptor.h"
+#include "tobrenza/requests.h"
+
+enum CompletionKey : ULONG_PTR {
+    COMPKEY_CONTROL = 1,  // no OVERLAPPED; the byte count is the control code
+    COMPKEY_PIPE = 2,
+};
+
+class CPipeServer {
+public:
+    static constexpr int MAX_INSTANCES = 100;
+    static constexpr int MAX_LISTENING = 10;
+
+    // How far a client may fall behind, beyond one listing of the robots, before it is disconnected.
+    static constexpr size_t MAX_BACKLOG_BYTES = 4 * 1024 * 1024;
+
+    CPipeServer(HANDLE hIOCP, RobotList& robots) : m_hIOCP(hIOCP), m_robots(robots) {}
+
+    // Returns a Win32 error code; on success at least one instance listens.
+    DWORD Open();
+
+    // Handles the pipe's packets until a control packet comes, and returns its code; 0 if the port fails.
+    DWORD ServeUntilControl();
+
+    // Disconnects everybody and drains the port. No thread may be serving any more.
+    void Close();
+
+private:
+    enum IoOperation { IO_OP_CONNECT = 1, IO_OP_READ, IO_OP_WRITE };
+
+    struct PipeSlot;
+    class CSlotReplies;
+
+    struct IoRequest : OVERLAPPED {
+        IoOperation nOp;
+        PipeSlot* pSlot;  // null for a write, which may outlive its connection
+    };
+
+    struct WriteRequest : IoRequest {
+        Frame frame;
+        std::shared_ptr<std::atomic<size_t>> pcbBacklog;
+
+        ~WriteRequest() { *pcbBacklog -= frame.size(); }
+    };
+
+    struct PipeSlot {
+        CAutoFile hPipe;     // invalid while the slot is free
+        CAutoHandle hToken;  // the client's, from its first bytes on
+        IoRequest request{};
+        ReceiveState received;
+        std::shared_ptr<std::atomic<size_t>> pcbBacklog;  // from the first write on
+    };
+
+    DWORD PostListens();
+    DWORD Listen(PipeSlot& slot);
+    void OnIoComplete(IoRequest* pRequest, bool fOk, DWORD cb);
+    void OnListenEnded();
+    bool OnRead(PipeSlot& slot, DWORD cb);
+    bool CaptureToken(PipeSlot& slot);
+    bool PostRead(PipeSlot& slot);
+    void SendFrame(PipeSlot& slot, Frame frame);
+    void BroadcastFrame(const Frame& frame);
+    void CloseSlot(PipeSlot& slot);
+
+    HANDLE m_hIOCP;
+    RobotList& m_robots;
+    CCriticalSection m_csRobots;
+    SelfRelativeDescriptor m_sdPipe;
+    const std::wstring m_strPipe = GetRobotPipePath();
+    PipeSlot m_aSlots[MAX_INSTANCES];
+    int m_nListening = 0;
+    std::atomic<bool> m_fListenFailed = false;
+};
