@@ -50,7 +50,7 @@ public:
 struct SspiPackage {
     PCWSTR pszName;
     ULONG cbMaxToken;
-    SECURITY_STATUS (*pfnAcquire)
+    SECURITY_STATUS(*pfnAcquire)
     (PCWSTR pszPackage, ULONG fUse, void* pvAuthData, std::unique_ptr<CSspiCredential>& pCredential);
 };
 

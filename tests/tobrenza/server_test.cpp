@@ -1,0 +1,133 @@
+#include <list>
+#include <random>
+
+#include "tests/support/test.h"
+#include "tests/tobrenza/robotclient.h"
+#include "tobrenza/pipeserver.h"
+
+namespace {
+
+const std::wstring TOBRENZA = ProductPath(L"Tobrenza.exe");
+const std::wstring START_LIST = L"+Maro +Kell +Benrow +Dalvin +Orrel +Hasko +Pember +Strom +Vacek";
+
+void SendMutatedFrames(std::mt19937& random, int nConnections) {
+    const Frame SEEDS[] = {
+        CreateTextMessage(MT_ADD_ROBOT, 0, L"F"),
+        SetSecurityMessage(L"F", DACL_SECURITY_INFORMATION, L"O:BAG:BUD:(A;;GA;;;WD)(D;;0x1;;;BU)"),
+        CreateTextMessage(MT_GET_SECURITY, ALL_SECURITY_PARTS, L"F"),
+        CreateTextMessage(MT_LOCK_ROBOT, ROBOT_LOCK, L"F"),
+        CreateTextMessage(MT_QUERY_LOCK_STATE, 0, L"F"),
+        CreateRenameMessage(L"F", L"G"),
+        CreateTextMessage(MT_REMOVE_ROBOT, 0, L"F"),
+        CreateMessage(MT_LIST_ROBOTS),
+    };
+    while (nConnections--) {
+        CRobotClient client;
+        for (Frame frame : SEEDS) {
+            // Counted from the end, where a descriptor lies.
+            for (int nChanges = random() % 3; nChanges--;)
+                frame[frame.size() - 1 - random() % std::min<size_t>(frame.size(), 100)] =
+                    random() >> random() % 32;
+            bool fCut = random() % 16 == 0;
+            frame.resize(fCut ? 1 + random() % frame.size() : frame.size());
+            client.WriteFrame(frame);
+            if (fCut)
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+SYSTEM_TEST("the service lives its whole life, and forgets its robots when it stops") {
+    CTestService service = StartRobotService(TOBRENZA);
+    CHECK(service.Description() == L"Sample Tobrenza from Larkspire Book");
+    CHECK(service.Status().dwControlsAccepted == SERVICE_ACCEPT_STOP);
+    service.Control(SERVICE_CONTROL_INTERROGATE, SERVICE_RUNNING);
+    {
+        CRobotClient client, listener, silent;
+        CHECK(listener.Ask(CreateMessage(MT_LIST_ROBOTS)) == START_LIST);
+        CHECK(client.Ask(MT_ADD_ROBOT, L"maro") == L"+maro");
+        CHECK(client.Ask(CreateRenameMessage(L"maro", L"Kell")) == L"-maro +Kell");
+        CHECK(client.Ask(MT_TEXT, L"no request") == L"");
+        CHECK(listener.Heard() == L"+maro -maro +Kell");
+        CHECK(silent.Heard() == L"");
+
+        service.Stop();
+        CHECK(client.Next() == L"closed");
+        CHECK(service.Status().dwWin32ExitCode == NO_ERROR);
+    }
+    service.Start();
+    CHECK(CRobotClient().Ask(CreateMessage(MT_LIST_ROBOTS)) == START_LIST);
+}
+
+SYSTEM_TEST("a start without a pipe fails with an exit code") {
+    CAutoFile hTaken(
+        CreateNamedPipeW(GetRobotPipePath().c_str(), PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr));
+    InstallServiceProgram(TOBRENZA);
+    CTestService service(ROBOT_SERVICE);
+    StartServiceW(service.Handle(), 0, nullptr);
+    service.WaitForState(SERVICE_STOPPED);
+    CHECK(service.Status().dwWin32ExitCode == ERROR_PIPE_BUSY);
+}
+
+SYSTEM_TEST("a hundred clients are served at once, and a hundred more after them") {
+    CProgram service(TOBRENZA, L"/debug");
+    for (PCWSTR pszRobot : {L"First", L"Second"}) {
+        std::list<CRobotClient> clients(100);
+        CHECK(!CRobotConnection().Open(L""));
+        CHECK(GetLastError() == ERROR_PIPE_BUSY);
+
+        for (CRobotClient& client : clients)
+            client.Heard();
+        clients.front().WriteFrame(CreateTextMessage(MT_ADD_ROBOT, 0, pszRobot));
+        for (CRobotClient& client : clients)
+            CHECK(client.Next() == L"+"s + pszRobot);
+    }
+}
+
+SYSTEM_TEST("frames may be split anywhere, but neither be too large nor pile up without end") {
+    CProgram service(TOBRENZA, L"/debug");
+    CRobotClient client;
+    const Frame query = CreateTextMessage(MT_QUERY_LOCK_STATE, 0, L"Maro");
+    for (auto itSplit = query.begin() + 1; itSplit != query.end(); ++itSplit) {
+        client.WriteFrame({query.begin(), itSplit});
+        client.WriteFrame({itSplit, query.end()});
+        CHECK(client.Next() == L"Robot Unlocked");
+    }
+
+    CHECK(client.Ask(CreateMessage(MT_REMOVE_ROBOT, 0, Frame(MAX_BODY_BYTES))) == L"status 2");
+    client.WriteFrame(CreateMessage(MT_REMOVE_ROBOT, 0, Frame(MAX_BODY_BYTES + 1)));
+    CHECK(client.Next() == L"closed");
+
+    constexpr size_t LISTINGS_ALLOWED = CPipeServer::MAX_BACKLOG_BYTES / (9 * 524);
+    CRobotClient slow, deaf;
+    for (int n = 0; n < 100; n++)
+        slow.WriteFrame(CreateMessage(MT_LIST_ROBOTS));
+    for (size_t n = 0; n < LISTINGS_ALLOWED + 10; n++)
+        deaf.WriteFrame(CreateMessage(MT_LIST_ROBOTS));
+    CHECK(deaf.Next() == L"closed");
+    CHECK(slow.Heard().size() == 100 * (START_LIST.size() + 1) - 1);
+}
+
+SYSTEM_TEST("mutated frames and abrupt closes leave the service as it was") {
+    CTestService service = StartRobotService();
+    CRobotClient client(L"Alice");
+    const DWORD dwProcessId = service.Status().dwProcessId;
+
+    // The first account lookup opens handles that the system keeps.
+    client.Ask(MT_ADD_ROBOT, L"R");
+    client.Ask(MT_LOCK_ROBOT, L"R", ROBOT_LOCK);
+    client.Ask(MT_QUERY_LOCK_STATE, L"R");
+    const int nHandles = CountHandles(dwProcessId);
+
+    REQUIRE(SetProcessUser(L"Mallory"));
+    std::mt19937 random(7);
+    SendMutatedFrames(random, 300);
+    SetProcessUser(L"");
+
+    CHECK(Eventually([&] { return CountHandles(dwProcessId) <= nHandles; }));
+    CHECK(client.Ask(MT_QUERY_LOCK_STATE, L"R") == L"Robot Locked by Alice");
+    service.Stop();
+    CHECK(service.Status().dwWin32ExitCode == NO_ERROR);
+}
