@@ -14,16 +14,29 @@ PCWSTR FindKeyName(PCWSTR pszPath) {
     return pszName;
 }
 
-// The type comes first, so that no other data has to cross the network.
-std::optional<std::wstring> QueryStringData(HKEY hkey, PCWSTR pszName) {
+bool IsString(DWORD dwType) {
+    return dwType == REG_SZ || dwType == REG_EXPAND_SZ;
+}
+
+// The type comes first, so that large data of another kind never crosses the network.
+std::optional<std::wstring> QueryLongString(HKEY hkey, PCWSTR pszName) {
     RegistryValue value;
-    if (RegQueryValueExW(hkey, pszName, nullptr, &value.dwType, nullptr, nullptr) != ERROR_SUCCESS)
-        return std::nullopt;
-    if (value.dwType != REG_SZ && value.dwType != REG_EXPAND_SZ)
-        return std::nullopt;
-    if (QueryRegistryValue(hkey, pszName, value) != NO_ERROR)
+    if (RegQueryValueExW(hkey, pszName, nullptr, &value.dwType, nullptr, nullptr) != ERROR_SUCCESS ||
+        !IsString(value.dwType) || QueryRegistryValue(hkey, pszName, value) != NO_ERROR)
         return std::nullopt;
     return CByteView(value.data).ReadText();
+}
+
+// Most values are short, and then one query gives both type and data.
+std::optional<std::wstring> QueryString(HKEY hkey, PCWSTR pszName) {
+    BYTE abData[512];
+    DWORD dwType, cb = sizeof abData;
+    LSTATUS nStatus = RegQueryValueExW(hkey, pszName, nullptr, &dwType, abData, &cb);
+    if (nStatus == ERROR_MORE_DATA)
+        return QueryLongString(hkey, pszName);
+    if (nStatus != ERROR_SUCCESS || !IsString(dwType))
+        return std::nullopt;
+    return CByteView(abData, cb).ReadText();
 }
 
 }  // namespace
@@ -61,7 +74,7 @@ CRegWalk::WALK_STEP CRegistrySearch::OnValue(HKEY hkey, PCWSTR pszValueName, int
     }
 
     if (m_fValueData) {
-        std::optional<std::wstring> strData = QueryStringData(hkey, pszValueName);
+        std::optional<std::wstring> strData = QueryString(hkey, pszValueName);
         if (strData && Matches(strData->c_str())) {
             ShowKey();
             PrintLine(L"\t%s (%s)\r\n", *pszValueName ? pszValueName : L"(default)", strData->c_str());

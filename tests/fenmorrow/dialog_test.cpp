@@ -38,6 +38,7 @@ void PlantGarden() {
     SetTestText(hkeyBeds, L"", L"wild rose");
     SetTestText(hkeyBeds, L"List", L"rose\0"s, REG_MULTI_SZ);
     SetTestText(hkeyBeds, L"Raw", L"rose", REG_BINARY);
+    SetTestText(hkeyBeds, L"Raw and long", std::wstring(1000, L'x') + L"rose", REG_BINARY);
     SetTestText(hkeyBeds, L"Rosemary", L"%windir%\\Rose", REG_EXPAND_SZ);
     SetTestText(hkeyBeds, L"Tail", L"tulip\0rose"s);
     SetTestValue(hkeyBeds, L"Unended", REG_SZ, {L"roses", 9});
