@@ -247,3 +247,27 @@ SYSTEM_TEST("NT LanMan offers neither Mutual Auth nor Delegation") {
         CHECK(!dialog.IsChecked(nID));
     }
 }
+
+SYSTEM_TEST("a handshake can be cancelled or closed, and the client refuses junk") {
+    Chatter client(L"alice");
+    for (int nEnding : {0, IDC_CANCEL_CONNECT, IDCANCEL}) {
+        CSocketTransport server;
+        REQUIRE(server.Create(nullptr));
+        Begin(client.dialog, IDC_CLIENT, {.strPackage = L"NT LanMan"});
+        REQUIRE(server.Connect());
+        REQUIRE(server.RecvBlob(nullptr).IsValid());
+        if (nEnding)
+            PostMessageW(client.dialog.Handle(), WM_COMMAND, nEnding, 0);
+        else
+            server.SendBlob(reinterpret_cast<const BYTE*>("junk"), 4);
+
+        // A receive that is cut short may have a box of its own first.
+        MessageBoxText box = client.program.AnswerBox();
+        if (box.strCaption == L"ERROR")
+            box = client.program.AnswerBox();
+        CHECK(box.strText == L"ClientHandshakeAuth failed");
+        if (nEnding != IDCANCEL)
+            WaitForClose(client.dialog);
+    }
+    CHECK(client.program.WaitForExit() == 0);
+}
