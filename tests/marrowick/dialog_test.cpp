@@ -114,32 +114,42 @@ struct Peer {
     CFaultyTransport* pWire;
 };
 
+void ChatOver(const std::wstring& strPackage) {
+    Chatter server(L"bob"), client(L"alice");
+    for (bool fEncrypt : {true, false}) {
+        INFO("encrypted: ", fEncrypt);
+        Settings settings{.strPackage = strPackage, .fEncrypt = fEncrypt, .fMutualAuth = fEncrypt};
+        Connect(server.dialog, settings, client.dialog, settings);
+        Say(client.dialog, server.dialog, L"hi");
+        Say(server.dialog, client.dialog, L"Hello, Alice.");
+        CHECK(server.dialog.Text(IDC_CHAT) == L"alice>  hi\r\nbob>  Hello, Alice.\r\n");
+        CHECK(client.dialog.Text(IDC_CHAT) == L"alice>  hi\r\n<Server>>  Hello, Alice.\r\n");
+
+        std::wstring strStatus = server.dialog.Text(IDC_STATUS);
+        CHECK(Contains(strStatus, L"0000  68 00 69 00:00 00") == !fEncrypt);
+        CHECK(Contains(strStatus, L"<IN: Padding-blob received>") == fEncrypt);
+        CHECK(Contains(strStatus, L"NTLMSSP") == (strPackage == L"NT LanMan"));
+        if (strPackage == L"Kerberos" && !fEncrypt) {
+            server.dialog.Screenshot(L"marrowick");
+            server.dialog.GrowBy(240, 120);
+            server.dialog.Screenshot(L"marrowick-large");
+        }
+        HangUp(client.dialog, server.dialog);
+    }
+}
+
 }  // namespace
 
-SYSTEM_TEST("two dialogs chat over each package, signed and encrypted") {
-    Chatter server(L"bob"), client(L"alice");
-    for (std::wstring strPackage : {L"NT LanMan", L"Negotiate", L"Kerberos"}) {
-        for (bool fEncrypt : {true, false}) {
-            INFO(strPackage, " encrypted: ", fEncrypt);
-            Settings settings{.strPackage = strPackage, .fEncrypt = fEncrypt, .fMutualAuth = fEncrypt};
-            Connect(server.dialog, settings, client.dialog, settings);
-            Say(client.dialog, server.dialog, L"hi");
-            Say(server.dialog, client.dialog, L"Hello, Alice.");
-            CHECK(server.dialog.Text(IDC_CHAT) == L"alice>  hi\r\nbob>  Hello, Alice.\r\n");
-            CHECK(client.dialog.Text(IDC_CHAT) == L"alice>  hi\r\n<Server>>  Hello, Alice.\r\n");
+SYSTEM_TEST("two dialogs chat over NT LanMan, signed and encrypted") {
+    ChatOver(L"NT LanMan");
+}
 
-            std::wstring strStatus = server.dialog.Text(IDC_STATUS);
-            CHECK(Contains(strStatus, L"0000  68 00 69 00:00 00") == !fEncrypt);
-            CHECK(Contains(strStatus, L"<IN: Padding-blob received>") == fEncrypt);
-            CHECK(Contains(strStatus, L"NTLMSSP") == (strPackage == L"NT LanMan"));
-            if (strPackage == L"Kerberos" && !fEncrypt) {
-                server.dialog.Screenshot(L"marrowick");
-                server.dialog.GrowBy(240, 120);
-                server.dialog.Screenshot(L"marrowick-large");
-            }
-            HangUp(client.dialog, server.dialog);
-        }
-    }
+SYSTEM_TEST("two dialogs chat over Kerberos, signed and encrypted") {
+    ChatOver(L"Kerberos");
+}
+
+SYSTEM_TEST("two dialogs chat over Negotiate, signed and encrypted") {
+    ChatOver(L"Negotiate");
 }
 
 SYSTEM_TEST("a changed byte is caught, and a line that was not sent is a failure") {
