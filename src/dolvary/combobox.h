@@ -15,7 +15,9 @@ public:
     int FindPrefix(PCWSTR pszPrefix) const { return Send(CB_FINDSTRING, -1, pszPrefix); }
 
     int GetSelection() const { return Send(CB_GETCURSEL); }
-    void Select(int nIndex) const { Send(CB_SETCURSEL, nIndex); }
+
+    // An index beyond the list leaves nothing selected.
+    void Select(int nIndex) const { Send(CB_SETCURSEL, nIndex < Send(CB_GETCOUNT) ? nIndex : CB_ERR); }
 
 private:
     int Send(UINT uMsg, WPARAM wParam = 0, PCWSTR psz = nullptr) const {

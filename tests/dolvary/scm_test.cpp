@@ -1,0 +1,103 @@
+#include "tests/dolvary/fixture.h"
+
+SYSTEM_TEST("the list holds all of a thousand services, and no driver") {
+    Strings names;
+    for (int n = 0; n < 1000; n++) {
+        names.push_back(FormatText(L"Many%04d", n));
+        Install(names.back().c_str(),
+                {.pszDisplayName = FormatText(L"The service with the number %d", n).c_str()});
+    }
+    Install(L"ManyDriver", {.dwServiceType = SERVICE_KERNEL_DRIVER});
+
+    Dolvary dolvary;
+    Strings listed = dolvary.dialog.Items(IDC_NAME);
+    CHECK(dolvary.dialog.Text(IDC_NAME) == listed.at(0));
+    std::erase_if(listed, [](const std::wstring& str) { return !str.starts_with(L"Many"); });
+    CHECK(listed == names);
+
+    dolvary.dialog.Type(IDC_NAME, L"many07");
+    dolvary.dialog.Press(IDC_REFRESH);
+    CHECK(dolvary.dialog.Text(IDC_NAME) == L"Many0700");
+
+    dolvary.dialog.Select(IDC_NAME, L"Many0999");
+    dolvary.dialog.WaitForText(IDC_DISPLAY_NAME, L"number 999");
+}
+
+SYSTEM_TEST("ticks leave no handle open: an hour's on x64, five minutes' on x86") {
+    Install(L"Watched");
+    Dolvary dolvary(ProductPath(L"Dolvary.exe"));
+    dolvary.dialog.Type(IDC_NAME, L"Watched");
+    dolvary.WaitForStatus(L"Stopped");
+    int nHandles = CountHandles(dolvary.program.Id());
+
+    // The x86 build may run emulated, where the whole hour would take longer than a test is given.
+    constexpr int TICKS = sizeof(void*) == 8 ? 3600 : 300;
+    for (int n = 0; n < TICKS; n++)
+        SendMessageW(dolvary.dialog.Handle(), WM_TIMER, 1, 0);
+    CHECK(dolvary.dialog.Send(IDC_STATUS, LB_GETCOUNT) > TICKS);
+    CHECK(Eventually([&] { return CountHandles(dolvary.program.Id()) <= nHandles; }));
+
+    // Service handles are not the kernel's, but a single one would keep the service alive.
+    CHECK(dolvary.Answer(IDC_REMOVE) == L"Service was removed successfully.");
+    CHECK(!CTestService::IsInstalled(L"Watched"));
+}
+
+SYSTEM_TEST("failures name the holder of the lock, which a refresh and an exit release") {
+    Install(L"First", {.pszDisplayName = L"Taken"});
+    Install(L"Second");
+    Dolvary holder, other;
+    auto failToReconfigure = [&] {
+        other.dialog.Type(IDC_NAME, L"Second");
+        other.dialog.Type(IDC_DISPLAY_NAME, L"Taken");
+        return other.Answer(IDC_RECONFIGURE);
+    };
+    CHECK(failToReconfigure() == L"Service reconfiguration failed.");
+
+    holder.dialog.Check(IDC_LOCK);
+    std::wstring strText = failToReconfigure();
+    CHECK(strText.starts_with(L"Service reconfiguration failed.\nThe SCM was locked "));
+    CHECK(strText.ends_with(L" seconds ago by \".\\" + GetThreadUserName() + L"\"."));
+    CHECK(other.Answer(IDC_LOCK).starts_with(L"Locking SCM data base failed.\nThe SCM was locked "));
+    CHECK(!other.dialog.IsChecked(IDC_LOCK));
+
+    holder.dialog.Check(IDC_LOCK, false);
+    DWORD dwSeconds = 77;
+    CHECK(!Manager().QueryLockOwner(&dwSeconds));
+    CHECK(dwSeconds == 77);
+
+    // An unknown machine leads back to this one.
+    holder.dialog.Check(IDC_LOCK);
+    holder.dialog.Type(IDC_MACHINE, L"nowhere");
+    CHECK(holder.Answer(IDC_REFRESH) == L"Open SCM on specified machine failed.");
+    CHECK(_wcsicmp(holder.dialog.Text(IDC_MACHINE).c_str(), GetLocalComputerName().c_str()) == 0);
+    CHECK(!holder.dialog.IsChecked(IDC_LOCK));
+    CHECK(!Manager().QueryLockOwner(nullptr));
+
+    holder.dialog.Check(IDC_LOCK);
+    CHECK(Manager().QueryLockOwner(nullptr));
+    holder.dialog.Close();
+    CHECK(holder.program.WaitForExit() == 0);
+    CHECK(!Manager().QueryLockOwner(nullptr));
+}
+
+SYSTEM_TEST("a service is opened by its display name, and waited for") {
+    Install(L"Key", {.pszDisplayName = L"Shown name"});
+    CHECK(!CServiceCtrl(Manager(), FALSE, L"Nobody's name", SERVICE_ALL_ACCESS).OpenOK());
+
+    CServiceCtrl service(Manager(), FALSE, L"Shown name", SERVICE_ALL_ACCESS);
+    SERVICE_STATUS ss;
+    REQUIRE(service.Start(L"", TRUE, &ss, PATIENCE_MS));
+    CHECK(ss.dwCurrentState == SERVICE_RUNNING);
+    CHECK(service.Control(200, TRUE));
+    CHECK(ErrorOf(service.WaitForState(SERVICE_PAUSED, nullptr, 0)) == ERROR_TIMEOUT);
+    CHECK(service.Control(SERVICE_CONTROL_STOP, TRUE, &ss, PATIENCE_MS));
+    CHECK(ss.dwCurrentState == SERVICE_STOPPED);
+
+    service.Close();
+    CHECK(CatchFailure([&] { service.Delete(); }).ends_with(L" : OpenOK()"));
+
+    CScmCtrl scm(SC_MANAGER_CONNECT, L"");
+    CHECK(scm.OpenOK());
+    CHECK(ErrorOf(scm.Open(SC_MANAGER_CONNECT, L"NOWHERE")) == RPC_S_SERVER_UNAVAILABLE);
+    CHECK(!scm.OpenOK());
+}
