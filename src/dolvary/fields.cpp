@@ -4,6 +4,7 @@
 
 #include "classlib/dialog.h"
 #include "classlib/registry.h"
+#include "classlib/text.h"
 #include "dolvary/combobox.h"
 #include "dolvary/resource.h"
 
@@ -115,7 +116,7 @@ void ShowActions(HWND hwnd, std::span<const SC_ACTION> actions) {
     for (size_t n = 0; auto [nTypeID, nDelayID] : ACTION_ROWS) {
         bool fPresent = n < actions.size();
         CComboBox(hwnd, nTypeID).Select(fPresent ? actions[n].Type : SC_ACTION_NONE);
-        SetControlText(hwnd, nDelayID, fPresent ? std::to_wstring(actions[n].Delay) : L"");
+        SetControlText(hwnd, nDelayID, fPresent ? FormatText(L"%u", actions[n].Delay) : L"");
         n++;
     }
 }

@@ -30,7 +30,7 @@ SYSTEM_TEST("ticks leave no handle open: an hour's on x64, five minutes' on x86"
     dolvary.WaitForStatus(L"Stopped");
     int nHandles = CountHandles(dolvary.program.Id());
 
-    // The x86 build may run emulated, where the whole hour would take longer than a test is given.
+    // The x86 build may run emulated, where the whole hour would take many minutes.
     constexpr int TICKS = sizeof(void*) == 8 ? 3600 : 300;
     for (int n = 0; n < TICKS; n++)
         SendMessageW(dolvary.dialog.Handle(), WM_TIMER, 1, 0);
