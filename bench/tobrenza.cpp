@@ -9,7 +9,7 @@
 namespace {
 
 constexpr WCHAR BARE_PIPE[] = L"\\\\.\\pipe\\BareRobots";
-constexpr int REQUESTS = 3000;
+constexpr int REQUESTS = 1000;
 
 // The least that a server with this framing can do: it sends each frame of its one client back.
 [[noreturn]] void ServeBare() {
