@@ -1,0 +1,116 @@
+#include <fstream>
+
+#include "tests/pellinor/fixtures.h"
+
+namespace {
+
+const std::wstring CLIENT_FAILURE = L"ClientHandshakeAuth failed\n\nCheck to make sure";
+
+bool OpenSslShows(std::string_view text) {
+    return Eventually([&] { return ReadPeerFile("openssl.out").find(text) != std::string::npos; });
+}
+
+void ChatWithOpenSsl(CChatter& chatter, const std::wstring& strPeer) {
+    CHECK(chatter.dialog.WaitForText(IDC_CHAT, L"\r\n") == strPeer + L" > hi\r\n");
+    chatter.Say(L"yes");
+    CHECK(OpenSslShows("y\0e\0s\0\0\0"s));
+}
+
+}  // namespace
+
+SYSTEM_TEST("two dialogs chat, anonymously and with mutual authentication") {
+    InstallCertificates();
+    CChatter server, client;
+    CHECK(server.dialog.Items(IDC_CHOICE) ==
+          Strings{ANONYMOUS, L"", SERVER_NAME, L"expired", L"stranger", CLIENT_NAME});
+    CHECK(!server.dialog.IsEnabled(IDC_HOST));
+
+    const struct {
+        bool fMutualAuth;
+        std::wstring strCertificate, strShownAs;
+    } CASES[] = {{false, CLIENT_NAME, L"<Anonymous>"},
+                 {true, ANONYMOUS, L"<Anonymous>"},
+                 {true, CLIENT_NAME, CLIENT_NAME}};
+    for (const auto& [fMutualAuth, strCertificate, strShownAs] : CASES) {
+        server.Listen(SERVER_NAME, fMutualAuth);
+        client.Call(strCertificate);
+        server.WaitUntilSecure();
+        client.Say(L"Can anyone else read this?");
+        server.dialog.WaitForText(IDC_CHAT, L"?");
+        server.Say(L"100% private.");
+        std::wstring strRest = L" > Can anyone else read this?\r\nchat.example > 100% private.\r\n";
+        CHECK(server.dialog.Text(IDC_CHAT) == strShownAs + strRest);
+        CHECK(client.dialog.WaitForText(IDC_CHAT, L"private") == strCertificate + strRest);
+        CHECK(client.dialog.Text(IDC_LINE) == L"");
+        client.dialog.Screenshot(L"pellinor");
+
+        client.dialog.Press(IDC_DISCONNECT);
+        client.WaitUntilClosed();
+        server.WaitUntilClosed();
+    }
+    client.dialog.GrowBy(200, 120);
+    client.dialog.Screenshot(L"pellinor-large");
+}
+
+SYSTEM_TEST("a wrong name and an untrusted or expired certificate are refused") {
+    InstallCertificates();
+    CChatter server, client;
+    const std::pair<std::wstring, std::wstring> SERVERS[] = {
+        {SERVER_NAME, L"other.example"}, {L"stranger", L"stranger"}, {L"expired", L"expired"}};
+    for (const auto& [strCertificate, strTarget] : SERVERS) {
+        server.Listen(strCertificate);
+        client.Call(ANONYMOUS, strTarget);
+        CHECK(client.program.AnswerBox().strText.starts_with(CLIENT_FAILURE));
+        CHECK(server.program.AnswerBox().strText == L"ServerHandshakeAuth failed");
+        CHECK(!Contains(client.WaitUntilClosed(), L"Established"));
+        server.WaitUntilClosed();
+    }
+
+    for (std::wstring strCertificate : {L"stranger", L"expired", L""}) {
+        server.Listen(SERVER_NAME, true);
+        client.Call(strCertificate);
+        if (!strCertificate.empty())
+            CHECK(server.program.AnswerBox().strText == L"ServerHandshakeAuth failed");
+        CHECK(!Contains(server.WaitUntilClosed(), L"Established"));
+        client.WaitUntilClosed();
+    }
+}
+
+SYSTEM_TEST("serves OpenSSL's client") {
+    InstallCertificates();
+    CChatter server;
+    server.Listen(SERVER_NAME, true);
+    std::ofstream("C:\\tls\\s_client").close();
+    ChatWithOpenSsl(server, CLIENT_NAME);
+}
+
+SYSTEM_TEST("calls OpenSSL's server") {
+    InstallCertificates();
+    std::ofstream("C:\\tls\\s_server").close();
+    CChatter client;
+    REQUIRE(OpenSslShows("ACCEPT"));
+    client.Call(CLIENT_NAME);
+    ChatWithOpenSsl(client, SERVER_NAME);
+}
+
+SYSTEM_TEST("a refused call, a port in use and a cancelled wait leave the dialog idle") {
+    CChatter first, second;
+    second.Call();
+    CHECK(second.program.AnswerBox().strText.starts_with(L"ERROR: API = connect.\nERROR CODE = 10061.\n"));
+    CHECK(second.WaitUntilClosed() == L"Attempting connection to Server...\r\nConnection Closed\r\n");
+
+    first.Listen(ANONYMOUS);
+    second.dialog.Press(IDC_SERVER);
+    second.dialog.Press(IDC_CONNECT);
+    CHECK(second.program.AnswerBox().strText.starts_with(L"ERROR: API = bind.\n"));
+    CHECK(second.dialog.IsVisible(IDC_CONNECT));
+
+    first.dialog.Press(IDC_CANCEL_CONNECT);
+    CHECK(first.program.AnswerBox().strText.starts_with(L"ERROR: API = accept.\n"));
+    first.WaitUntilClosed();
+
+    first.Listen(ANONYMOUS);
+    PostMessageW(first.dialog.Handle(), WM_CLOSE, 0, 0);
+    first.program.AnswerBox();
+    CHECK(first.program.WaitForExit() == 0);
+}
