@@ -1,6 +1,7 @@
 #include <list>
 
 #include "bench/figure.h"
+#include "classlib/common.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
 #include "tests/support/wait.h"
@@ -23,7 +24,7 @@ constexpr int REQUESTS = 1000;
         for (OVERLAPPED* po = nullptr; po != &oRead;)
             GetQueuedCompletionStatus(hIOCP, &cb, &nKey, &po, INFINITE);
     };
-    if (ConnectNamedPipe(hPipe, &oRead) || GetLastError() == ERROR_IO_PENDING)
+    if (IsUnderWay(ConnectNamedPipe(hPipe, &oRead)))
         waitForRead();
 
     struct {

@@ -9,10 +9,7 @@
 #include "standin/standin.h"
 
 inline CAutoRegKey OpenLogStore(PCWSTR pszLog) {
-    CAutoRegKey hkey;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, FormatText(L"%s\\EventLog\\%s", STANDIN_KEY, pszLog).c_str(), 0,
-                    nullptr, 0, KEY_READ | KEY_WRITE, nullptr, hkey.Receive(), nullptr);
-    return hkey;
+    return OpenStandinKey(FormatText(L"EventLog\\%s", pszLog));
 }
 
 inline std::wstring GetRecordValueName(DWORD nRecord) {

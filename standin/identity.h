@@ -32,9 +32,7 @@ inline bool IsNamedUserSid(PSID pSid) {
 }
 
 inline CAutoRegKey OpenNamedUsers() {
-    CAutoRegKey hkey;
-    RegCreateKeyW(HKEY_LOCAL_MACHINE, (std::wstring(STANDIN_KEY) + L"\\Users").c_str(), hkey.Receive());
-    return hkey;
+    return OpenStandinKey(L"Users");
 }
 
 // The user exists from now on.

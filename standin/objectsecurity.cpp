@@ -62,9 +62,7 @@ DWORD FromText(const std::wstring& strText, PSECURITY_DESCRIPTOR* ppsd) {
 
 // An object whose descriptor the stand-in keeps itself, as text, one value a part.
 DWORD OnStored(const std::wstring& strObject, const Request& request) {
-    CAutoRegKey hkey;
-    RegCreateKeyW(HKEY_LOCAL_MACHINE, FormatText(L"%s\\Object security", STANDIN_KEY).c_str(),
-                  hkey.Receive());
+    CAutoRegKey hkey = OpenStandinKey(L"Object security");
     CAutoLocal<PSECURITY_DESCRIPTOR> psdDefault;
     FromText(DEFAULT_DESCRIPTOR, psdDefault.Receive());
 

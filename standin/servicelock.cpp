@@ -10,10 +10,7 @@ constexpr WCHAR OWNER_VALUE[] = L"Owner";
 constexpr WCHAR TICK_VALUE[] = L"Taken at";
 
 CAutoRegKey OpenLockKey() {
-    CAutoRegKey hkey;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, FormatText(L"%s\\Service lock", STANDIN_KEY).c_str(), 0, nullptr, 0,
-                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, hkey.Receive(), nullptr);
-    return hkey;
+    return OpenStandinKey(L"Service lock");
 }
 
 bool IsLocked() {

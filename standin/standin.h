@@ -12,10 +12,19 @@
 
 #include <string>
 
+#include "classlib/autoclose.h"
+
 #define STANDIN extern "C"
 
 // Below HKEY_LOCAL_MACHINE: the state that processes share, one subkey a facility.
 inline constexpr wchar_t STANDIN_KEY[] = L"SOFTWARE\\Larkspire Stand-in";
+
+// A facility's subkey, which is created on first use.
+inline CAutoRegKey OpenStandinKey(const std::wstring& strFacility) {
+    CAutoRegKey hkey;
+    RegCreateKeyW(HKEY_LOCAL_MACHINE, (STANDIN_KEY + (L'\\' + strFacility)).c_str(), hkey.Receive());
+    return hkey;
+}
 
 // Fails the way a BOOL function does.
 inline BOOL FailWith(DWORD dwErr) {

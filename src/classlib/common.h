@@ -29,3 +29,8 @@ void ModuleMessageBox(PCSTR pszText);
 inline DWORD ErrorOf(BOOL fOk) {
     return fOk ? NO_ERROR : GetLastError();
 }
+
+// Whether an overlapped call will complete: one that succeeds at once signals and queues its packet too.
+inline bool IsUnderWay(BOOL fOk) {
+    return fOk || GetLastError() == ERROR_IO_PENDING;
+}

@@ -1,5 +1,7 @@
 #include "lunderby/connection.h"
 
+#include "classlib/common.h"
+
 bool CRobotConnection::Open(const std::wstring& strServer) {
     m_hPipe = CreateFileW(GetRobotPipePath(strServer).c_str(), ROBOT_PIPE_CLIENT_ACCESS,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
@@ -13,7 +15,7 @@ std::optional<DWORD> CRobotConnection::Transfer(Begin&& begin) {
     CAutoHandle hDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     OVERLAPPED o{};
     o.hEvent = hDone;
-    if (hDone.IsInvalid() || (!begin(&o) && GetLastError() != ERROR_IO_PENDING))
+    if (hDone.IsInvalid() || !IsUnderWay(begin(&o)))
         return std::nullopt;
 
     // CancelIo reaches only the calling thread's operations, so each thread cancels its own.

@@ -73,9 +73,8 @@ private:
         m_liNextRead.QuadPart += BLOCK_BYTES;
     }
 
-    // A transfer that fails at once queues no packet; one that succeeds at once does.
     void CountStart(BOOL fOk) {
-        if (fOk || GetLastError() == ERROR_IO_PENDING)
+        if (IsUnderWay(fOk))
             m_nInFlight++;
         else
             m_fFailed = true;

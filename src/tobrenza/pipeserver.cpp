@@ -14,11 +14,6 @@ constexpr DWORD DRAIN_QUIET_MS = 1000;
 constexpr DWORD CLIENT_TOKEN_ACCESS = TOKEN_DUPLICATE | TOKEN_IMPERSONATE | TOKEN_QUERY |
                                       TOKEN_ADJUST_PRIVILEGES | TOKEN_ADJUST_GROUPS | TOKEN_ADJUST_DEFAULT;
 
-// Whether a packet will come for an overlapped call; one that succeeds at once queues its packet too.
-bool IsUnderWay(BOOL fOk) {
-    return fOk || GetLastError() == ERROR_IO_PENDING;
-}
-
 }  // namespace
 
 class CPipeServer::CSlotReplies final : public CReplies {

@@ -57,7 +57,7 @@ void CTimePipe::OnTimeout() {
 
 void CTimePipe::Listen() {
     m_overlapped = {};
-    if (ConnectNamedPipe(m_hPipe, &m_overlapped) || GetLastError() == ERROR_IO_PENDING)
+    if (IsUnderWay(ConnectNamedPipe(m_hPipe, &m_overlapped)))
         return;
 
     // A client that came before ConnectNamedPipe, or has come and gone, queues no packet, so post one for it.
@@ -68,8 +68,7 @@ void CTimePipe::Listen() {
 void CTimePipe::Answer() {
     GetSystemTime(&m_stReply);
     m_overlapped = {};
-    m_fAnswering = WriteFile(m_hPipe, &m_stReply, sizeof m_stReply, nullptr, &m_overlapped) ||
-                   GetLastError() == ERROR_IO_PENDING;
+    m_fAnswering = IsUnderWay(WriteFile(m_hPipe, &m_stReply, sizeof m_stReply, nullptr, &m_overlapped));
     if (!m_fAnswering)
         HangUp();
 }

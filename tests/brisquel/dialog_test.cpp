@@ -7,6 +7,7 @@
 #include "brisquel/resource.h"
 #include "classlib/registry.h"
 #include "tests/support/acleditor.h"
+#include "tests/support/keys.h"
 #include "tests/support/service.h"
 #include "tests/support/test.h"
 
@@ -56,9 +57,7 @@ public:
 };
 
 HKEY CreateKey(PCWSTR pszPath) {
-    HKEY hkey = nullptr;
-    RegCreateKeyW(HKEY_LOCAL_MACHINE, pszPath, &hkey);
-    return hkey;
+    return CreateTestKey(HKEY_LOCAL_MACHINE, pszPath).Detach();
 }
 
 HDESK CreateDesktopIn(HWINSTA hwinsta) {

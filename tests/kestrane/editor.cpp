@@ -3,6 +3,7 @@
 #include <lm.h>
 
 #include "classlib/registry.h"
+#include "tests/support/keys.h"
 #include "kestrane/accountlookup.h"
 #include "kestrane/lsastring.h"
 
@@ -21,8 +22,7 @@ Strings NameSids(PSID* ppSids, DWORD nSids) {
 }  // namespace
 
 void Arrange(const std::wstring& strComputer, PCWSTR pszValue, const Strings& list) {
-    CAutoRegKey hkey;
-    RegCreateKeyW(HKEY_LOCAL_MACHINE, GetComputerKey(strComputer).c_str(), hkey.Receive());
+    CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, GetComputerKey(strComputer));
     Ensure(SetRegistryText(hkey, pszValue, JoinMultiString(list), REG_MULTI_SZ) == NO_ERROR, pszValue);
 }
 

@@ -59,7 +59,7 @@ SYSTEM_TEST("the logger reports its start, the codes typed, and its end") {
 }
 
 SYSTEM_TEST("after a failed report, removal or installation the logger goes on and reports its end") {
-    CreateMachineKey(GetSourceKey(L"Nimbrel", L"Security"));  // no program may report there
+    CreateTestKey(HKEY_LOCAL_MACHINE, GetSourceKey(L"Nimbrel", L"Security"));  // no program may report there
     CProgram logger(StandinPath(L"Nimbrel.exe"));
     CWindow dialog = logger.Dialog();
     auto failureOf = [&](int nButton) {
@@ -70,7 +70,7 @@ SYSTEM_TEST("after a failed report, removal or installation the logger goes on a
     CHECK(Contains(failureOf(IDC_SIMULATE), L" : g_EventLog.ReportEventW(0x0001, "));
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, GetSourceKey(L"Nimbrel", L"Security").c_str());
     CHECK(failureOf(IDC_REMOVE).ends_with(L" : g_EventLog.Uninstall()"));
-    DenyEveryone(CreateMachineKey(GetSourceKey(L"Nimbrel")));
+    DenyEveryone(CreateTestKey(HKEY_LOCAL_MACHINE, GetSourceKey(L"Nimbrel")));
     CHECK(Contains(failureOf(IDC_INSTALL), L" : g_EventLog.Install( 0x0004 | 0x0001, "));
 
     dialog.Close();

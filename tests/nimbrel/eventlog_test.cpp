@@ -60,7 +60,7 @@ SYSTEM_TEST("a registration holds the values given, keeps older ones, and is rem
 
 SYSTEM_TEST("a report carries its user and data, and fails without a source handle or a token") {
     CEventLog log(L"Source");
-    CreateMachineKey(GetSourceKey(L"Source", L"Security"));  // no program may report there
+    CreateTestKey(HKEY_LOCAL_MACHINE, GetSourceKey(L"Source", L"Security"));  // no program may report there
     CHECK(!log.ReportEventW(EVENTLOG_ERROR_TYPE, 0, 1));
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, GetSourceKey(L"Source", L"Security").c_str());
 

@@ -3,17 +3,10 @@
 
 #include "classlib/autoclose.h"
 #include "classlib/registry.h"
-#include "tests/support/wait.h"
+#include "tests/support/keys.h"
 
 inline std::wstring GetSourceKey(const std::wstring& strSource, const std::wstring& strLog = L"Application") {
     return L"System\\CurrentControlSet\\Services\\EventLog\\" + strLog + L"\\" + strSource;
-}
-
-inline CAutoRegKey CreateMachineKey(const std::wstring& strKey) {
-    CAutoRegKey hkey;
-    Ensure(RegCreateKeyW(HKEY_LOCAL_MACHINE, strKey.c_str(), hkey.Receive()) == NO_ERROR,
-           L"create " + strKey);
-    return hkey;
 }
 
 // The records of the application log, oldest first.

@@ -4,30 +4,19 @@
 
 #include "classlib/registry.h"
 #include "classlib/text.h"
-#include "tests/support/wait.h"
-
-namespace {
-
-CAutoRegKey OpenMailbox() {
-    CAutoRegKey hkey;
-    Ensure(RegCreateKeyW(HKEY_LOCAL_MACHINE, STANDIN_KEY, hkey.Receive()) == NO_ERROR,
-           L"open the stand-in's key");
-    return hkey;
-}
-
-}  // namespace
+#include "tests/support/keys.h"
 
 void ScriptAclEditor(SECURITY_INFORMATION siApply, PCWSTR pszApply, SECURITY_INFORMATION siRead) {
     EditorScript script{siRead, siApply, L""};
     lstrcpynW(script.szApply, pszApply, std::size(script.szApply));
 
-    CAutoRegKey hkey = OpenMailbox();
+    CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, STANDIN_KEY);
     RegDeleteValueW(hkey, EDITOR_RECORD_VALUE);
     RegSetValueExW(hkey, EDITOR_SCRIPT_VALUE, 0, REG_BINARY, reinterpret_cast<BYTE*>(&script), sizeof script);
 }
 
 EditorRecord WaitForAclEditor() {
-    CAutoRegKey hkey = OpenMailbox();
+    CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, STANDIN_KEY);
     RegistryValue value;
     WaitUntil(L"the access-control editor has run",
               [&] { return QueryRegistryValue(hkey, EDITOR_RECORD_VALUE, value) == NO_ERROR; });
