@@ -3,9 +3,9 @@
 #include <lm.h>
 
 #include "classlib/registry.h"
-#include "tests/support/keys.h"
 #include "kestrane/accountlookup.h"
 #include "kestrane/lsastring.h"
+#include "tests/support/keys.h"
 
 namespace {
 
