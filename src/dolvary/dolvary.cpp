@@ -10,7 +10,6 @@ namespace {
 
 constexpr UINT FIRST_USER_CODE = 128;
 constexpr UINT_PTR STATUS_TIMER = 1;
-constexpr UINT STATUS_INTERVAL_MS = 1000;
 
 void PostNameChange(HWND hwnd) {
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_NAME, CBN_EDITCHANGE),
@@ -24,7 +23,7 @@ BOOL OnInitDialog(HWND hwnd) {
     SetDlgItemInt(hwnd, IDC_USER_CODE, FIRST_USER_CODE, FALSE);
     RefreshServiceList(hwnd);
     PostNameChange(hwnd);
-    VERIFY(SetTimer(hwnd, STATUS_TIMER, STATUS_INTERVAL_MS, nullptr) == STATUS_TIMER);
+    VERIFY(SetTimer(hwnd, 1, 1000, 0) == 1);  // STATUS_TIMER, every second
     return TRUE;
 }
 

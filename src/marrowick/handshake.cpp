@@ -42,7 +42,7 @@ public:
 
     SECURITY_STATUS Initialize(ULONG& fContextAttr) {
         SECURITY_STATUS ss = InitializeSecurityContextW(
-            &m_pscState->m_hCred, ContextSoFar(), m_pscState->m_strTargetName.data(),
+            &m_pscState->m_hCred, ContextSoFar(), m_pscState->m_szTargetName.data(),
             fContextAttr | CLIENT_FLAGS, 0, SECURITY_NETWORK_DREP, &m_input, 0, &m_hContext, &m_output,
             &fContextAttr, &m_tsExpiry);
         return Finish(ss, L"<OUT: Auth-blob to Server>");

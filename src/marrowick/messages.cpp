@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "classlib/byteview.h"
+
 namespace {
 
 enum MESSAGE_PART { PART_TOKEN, PART_DATA, PART_PADDING };
@@ -48,7 +50,7 @@ public:
     }
 
     std::wstring GetLine() const {
-        return DecodeLine(m_aBuffers[PART_DATA].pvBuffer, m_aBuffers[PART_DATA].cbBuffer);
+        return CByteView(m_aBuffers[PART_DATA].pvBuffer, m_aBuffers[PART_DATA].cbBuffer).ReadText();
     }
 
 private:

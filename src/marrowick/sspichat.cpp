@@ -160,8 +160,8 @@ bool SspiChatState::AuthenticateClient() {
     CAutoHandle hClientToken;
     if (QuerySecurityContextToken(&m_hContext, hClientToken.Receive()) != SEC_E_OK)
         return false;
-    m_strPeerName = GetUserNameOf(hClientToken);
-    if (m_strPeerName.empty())
+    m_szPeerName = GetUserNameOf(hClientToken);
+    if (m_szPeerName.empty())
         return false;
 
     if (m_fDelegation && StartThread<DelegationThread, void>(hClientToken).IsValid())
@@ -174,6 +174,6 @@ bool SspiChatState::AuthenticateToServer() {
         ShowNotice(this, L"ClientHandshakeAuth failed");
         return false;
     }
-    m_strPeerName = L"<Server>";
+    m_szPeerName = L"<Server>";
     return true;
 }

@@ -34,7 +34,7 @@ void UpdateControls(ChatState* pscState, CHAT_PHASE nPhase) {
 void ReadSettings(ChatState* pscState) {
     pscState->m_fServer = IsChecked(pscState->m_hwndDlg, IDC_SERVER);
     pscState->m_fMutualAuth = IsChecked(pscState->m_hwndDlg, IDC_MUTUAL_AUTH);
-    pscState->m_strTargetName = GetControlText(pscState->m_hwndDlg, IDC_TARGET, MAX_SETTING_LENGTH);
+    pscState->m_szTargetName = GetControlText(pscState->m_hwndDlg, IDC_TARGET, MAX_SETTING_LENGTH);
     pscState->ReadSettings();
 }
 
@@ -75,7 +75,7 @@ void OnSend(ChatState* pscState) {
     pscState->m_fSending = true;
     if (pscState->SendLine(
             {reinterpret_cast<const BYTE*>(strLine.c_str()), (strLine.size() + 1) * sizeof(WCHAR)})) {
-        AppendChat(pscState, pscState->m_strOwnName, strLine);
+        AppendChat(pscState, pscState->m_szOwnName, strLine);
         SetControlText(hwnd, IDC_LINE, L"");
     } else {
         Disconnect(pscState);
@@ -138,7 +138,7 @@ BOOL ChatDlg_OnInitDialog(HWND hwnd, ChatState* pscState) {
     pscState->m_statusPane.Attach(GetDlgItem(hwnd, IDC_STATUS));
     pscState->m_chatPane.Attach(GetDlgItem(hwnd, IDC_CHAT));
 
-    pscState->m_strOwnName = GetThreadUserName();
+    pscState->m_szOwnName = GetThreadUserName();
     SetRunningAsCaption(hwnd, FormatText(L"%s is running as ", pscState->m_style.pszProgram).c_str());
     SetControlText(hwnd, IDC_HOST, L"127.0.0.1");
     CheckDlgButton(hwnd, IDC_SERVER, BST_CHECKED);

@@ -1,7 +1,6 @@
 #include "pellinor/chatstate.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "classlib/text.h"
@@ -28,7 +27,7 @@ void ChatState::RunConnection() {
         return;
     SendMessageW(m_hwndDlg, UM_SECURECONNECTION, 0, 0);
     while (std::optional<std::wstring> line = ReceiveLine())
-        AppendChat(this, m_strPeerName, *line);
+        AppendChat(this, m_szPeerName, *line);
 }
 
 bool ConnectTransport(ChatState* pscState) {
@@ -55,13 +54,6 @@ void DumpBlob(ChatState* pscState, PCWSTR pszTitle, const BYTE* pb, DWORD cb) {
             lines.push_back(FormatDumpLine(dwOffset, {pb + dwOffset, std::min(DUMP_WIDTH, cb - dwOffset)}));
     });
     pscState->m_statusPane.Append(lines);
-}
-
-std::wstring DecodeLine(const void* pv, size_t cb) {
-    std::wstring strLine(cb / sizeof(WCHAR), L'\0');
-    if (!strLine.empty())
-        std::memcpy(strLine.data(), pv, strLine.size() * sizeof(WCHAR));
-    return strLine.substr(0, strLine.find(L'\0'));
 }
 
 void ShowNotice(const ChatState* pscState, const std::wstring& strText) {

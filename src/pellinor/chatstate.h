@@ -33,7 +33,7 @@ struct ChatState {
     virtual void ReleaseSecurity() = 0;  // after every attempt, when the connection thread has ended
 
     // On the connection thread.
-    virtual bool EstablishSecureConnection() = 0;  // begins with ConnectTransport and sets m_strPeerName
+    virtual bool EstablishSecureConnection() = 0;  // begins with ConnectTransport and sets m_szPeerName
     virtual std::optional<std::wstring> ReceiveLine() = 0;  // nothing when the connection is over
 
     // All of the connection thread's work. An override wraps it, to run it as another user.
@@ -47,9 +47,9 @@ struct ChatState {
 
     bool m_fServer = true;
     bool m_fMutualAuth = false;
-    std::wstring m_strTargetName;
-    std::wstring m_strOwnName;  // the dialog thread's user, unless ReadSettings changes it
-    std::wstring m_strPeerName;
+    std::wstring m_szTargetName;
+    std::wstring m_szOwnName;  // the dialog thread's user, unless ReadSettings changes it
+    std::wstring m_szPeerName;
 
     std::unique_ptr<CTransport> m_pTransport;  // null while idle
     CAutoHandle m_hReadThread;
@@ -70,9 +70,6 @@ void AppendStatus(ChatState* pscState, const std::wstring& strLine);
 
 // Adds the title, if there is one, and a hex dump to the status pane.
 void DumpBlob(ChatState* pscState, PCWSTR pszTitle, const BYTE* pb, DWORD cb);
-
-// A peer's bytes as text: up to the first NUL or the last whole character.
-std::wstring DecodeLine(const void* pv, size_t cb);
 
 // A box without an owner, captioned with the program's name.
 void ShowNotice(const ChatState* pscState, const std::wstring& strText);

@@ -31,7 +31,7 @@ public:
     CTlsChat() : ChatState(STYLE) {}
 
     void InitControls() override;
-    void ReadSettings() override { m_strOwnName = GetControlText(m_hwndDlg, IDC_CHOICE); }
+    void ReadSettings() override { m_szOwnName = GetControlText(m_hwndDlg, IDC_CHOICE); }
     bool EstablishSecureConnection() override;
     bool SendLine(std::span<const BYTE> line) override { return m_pChannel->SendEncryptedMessage(line); }
     std::optional<std::wstring> ReceiveLine() override { return m_pChannel->ReceiveEncryptedMessage(); }
@@ -81,12 +81,12 @@ bool CTlsChat::EstablishSecureConnection() {
     m_pChannel = std::make_unique<CTlsChannel>(this);
     if (!ConnectTransport(this) || !(m_fServer ? SecureAsServer() : SecureAsClient()))
         return false;
-    m_strPeerName = m_pChannel->GetPeerCertificateName();
-    return !m_strPeerName.empty();
+    m_szPeerName = m_pChannel->GetPeerCertificateName();
+    return !m_szPeerName.empty();
 }
 
 bool CTlsChat::SecureAsServer() {
-    if (!m_pChannel->AcquireCertificateCredentials(m_strOwnName, m_fMachineStore, SECPKG_CRED_INBOUND))
+    if (!m_pChannel->AcquireCertificateCredentials(m_szOwnName, m_fMachineStore, SECPKG_CRED_INBOUND))
         return false;
     if (!m_pChannel->ServerHandshakeAuth()) {
         ShowNotice(this, L"ServerHandshakeAuth failed");
@@ -100,8 +100,8 @@ bool CTlsChat::SecureAsServer() {
 bool CTlsChat::SecureAsClient() {
     if (!m_pChannel->AcquireAnonymousCredentials())
         return false;
-    if (lstrcmpiW(m_strOwnName.c_str(), ANONYMOUS) != 0 &&
-        !m_pChannel->AcquireCertificateCredentials(m_strOwnName, m_fMachineStore, SECPKG_CRED_OUTBOUND))
+    if (lstrcmpiW(m_szOwnName.c_str(), ANONYMOUS) != 0 &&
+        !m_pChannel->AcquireCertificateCredentials(m_szOwnName, m_fMachineStore, SECPKG_CRED_OUTBOUND))
         return false;
     if (!m_pChannel->ClientHandshakeAuth()) {
         ShowNotice(this, CLIENT_FAILURE);

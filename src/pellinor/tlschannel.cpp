@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "classlib/byteview.h"
 #include "classlib/text.h"
 
 namespace {
@@ -108,9 +109,9 @@ bool CTlsChannel::ClientHandshakeAuth() {
         ULONG fGranted;
         TimeStamp tsExpiry;
         return InitializeSecurityContextW(phCred, m_hContext.Get(),
-                                          fFirst ? m_pscState->m_strTargetName.data() : nullptr,
-                                          fRequirements, 0, SECURITY_NATIVE_DREP, fFirst ? nullptr : pInput,
-                                          0, m_hContext.Slot(), pOutput, &fGranted, &tsExpiry);
+                                          fFirst ? m_pscState->m_szTargetName.data() : nullptr, fRequirements,
+                                          0, SECURITY_NATIVE_DREP, fFirst ? nullptr : pInput, 0,
+                                          m_hContext.Slot(), pOutput, &fGranted, &tsExpiry);
     };
 
     // There is one answer to a request for a certificate. A package that asks again ends the handshake.
@@ -174,7 +175,7 @@ std::optional<std::wstring> CTlsChannel::ReceiveEncryptedMessage() {
             m_cbIn == 0 ? SEC_E_INCOMPLETE_MESSAGE : DecryptMessage(m_hContext.Get(), &parts, 0, nullptr);
         if (ss == SEC_E_OK) {
             // The text lies in the buffer, where the extra bytes are about to go.
-            std::wstring strLine = DecodeLine(aParts[1].pvBuffer, aParts[1].cbBuffer);
+            std::wstring strLine = CByteView(aParts[1].pvBuffer, aParts[1].cbBuffer).ReadText();
             KeepExtra(aParts);
             return strLine;
         }

@@ -105,7 +105,7 @@ struct Peer {
         state.m_fServer = false;
         state.m_pszPackage = pszPackage;
         state.m_fEncrypt = fEncrypt;
-        state.m_strTargetName = SERVICE;
+        state.m_szTargetName = SERVICE;
         Ensure(pWire->Create(L"127.0.0.1"), L"making a socket");
     }
     ~Peer() { state.ReleaseSecurity(); }

@@ -35,7 +35,7 @@ private:
 struct Client : BareChat {
     Client() {
         m_fServer = false;
-        m_strTargetName = SERVER_NAME;
+        m_szTargetName = SERVER_NAME;
         m_pTransport = std::make_unique<CAwkwardTransport>();
         REQUIRE((Wire().Create(L"127.0.0.1") && Wire().Connect()));
     }
