@@ -118,3 +118,27 @@ SYSTEM_TEST("junk, cancelling and closing end a handshake or a chat") {
     CHECK(server.program.WaitForExit() == 0);
     CHECK(!silent.ReceiveLine());
 }
+
+SYSTEM_TEST("junk, cancelling and closing end a client's handshake") {
+    CChatter client;
+    for (int nEnding : {0, IDC_CANCEL_CONNECT, IDCANCEL}) {
+        CAPTURE(nEnding);
+        CSocketTransport server;
+        REQUIRE(server.Create(nullptr));
+        client.Call();
+        REQUIRE(server.Connect());
+        client.dialog.WaitForText(IDC_STATUS, L"<OUT: Auth-blob to Server>");
+
+        constexpr BYTE JUNK[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
+        DWORD cb = sizeof JUNK;
+        if (nEnding)
+            PostMessageW(client.dialog.Handle(), WM_COMMAND, nEnding, 0);
+        else
+            REQUIRE(server.Send(JUNK, &cb));
+
+        CHECK(client.program.AnswerBox().strText.starts_with(L"ClientHandshakeAuth failed"));
+        if (nEnding != IDCANCEL)
+            client.WaitUntilClosed();
+    }
+    CHECK(client.program.WaitForExit() == 0);
+}
