@@ -2,6 +2,7 @@
 
 set(SCRIPTS_DIR ${PROJECT_SOURCE_DIR}/scripts)
 set(TEST_SECONDS 180)
+execute_process(COMMAND ${SCRIPTS_DIR}/own-port.sh printenv OWN_NETWORK OUTPUT_VARIABLE OWN_NETWORK)
 
 # larkspire_tool(<name> <source>... [USES <library>...] [NO_STANDIN])
 # A console program with the test support, over the stand-in: a peer, a fixture, a benchmark.
@@ -52,4 +53,9 @@ endfunction()
 function(add_wine_test program name)
     set(test "${LARKSPIRE_TARGET}/${program}/${name}")
     add_test(NAME "${test}" COMMAND ${SCRIPTS_DIR}/in-prefix.sh ${LARKSPIRE_TARGET} ${TEST_SECONDS} ${ARGN})
+
+    # Waiting for a turn at the chat port must not count against the time limit.
+    if("${SCRIPTS_DIR}/own-port.sh" IN_LIST ARGN AND NOT OWN_NETWORK)
+        set_tests_properties("${test}" PROPERTIES RESOURCE_LOCK chat-port)
+    endif()
 endfunction()
