@@ -1,7 +1,7 @@
 #include "ostravin/filecopy.h"
 #include "ostravin/iorequest.h"
-#include "tests/ostravin/importhook.h"
 #include "tests/ostravin/noise.h"
+#include "tests/support/importhook.h"
 #include "tests/support/test.h"
 
 namespace {
