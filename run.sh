@@ -15,7 +15,7 @@ use_wine x64 "$BUILD/prefixes/run"
 create_prefix
 
 if [ $# = 0 ]; then
-    # Both fail when an earlier run has done the work, so the service's state decides.
+    # Both fail when an earlier run has done the work. Any other failure shows in the client.
     "$WINE" "$ROOT/dist/wine/Zembrook.exe" /install || true
     "$WINE" net start "Larkspire Time" >/dev/null 2>&1 || true
 fi
