@@ -8,7 +8,10 @@ runner=$BUILD/tools/x86-runner
 mkdir -p "$runner"
 
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    ln -sf /usr/lib/wine/wine "$runner/wine32"
+    # Not a link: Wine finds its own files from the path that it was started by.
+    rm -f "$runner/wine32"
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine "$@"\n' >"$runner/wine32"
+    chmod +x "$runner/wine32"
     exit
 fi
 
