@@ -35,6 +35,9 @@ SYSTEM_TEST("the lister shows a system library's table and the logger's, and gro
     CHECK(lister.dialog.Bounds(IDC_PATH).bottom == rcPath.bottom);
     CHECK(lister.dialog.Bounds(IDC_LISTING).bottom == rcListing.bottom + 60);
     lister.dialog.Screenshot(L"halvestre-large");
+    lister.dialog.GrowBy(-200, -120);
+    RECT rcShrunk = lister.dialog.Bounds(IDC_LISTING);
+    CHECK(EqualRect(&rcShrunk, &rcListing));  // no smaller than at first
 
     const std::wstring LOGGER = CopyToFolder(ProductPath(L"Nimbrel.exe"), L"C:\\Larkspire");
     const std::wstring MESSAGES = L"00000001   Application execution status\r\n"
