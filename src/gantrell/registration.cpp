@@ -37,6 +37,13 @@ struct PerfLib {
     }
 };
 
+// The two keys that a registration changes. The application's is created if need be.
+DWORD OpenRegistrationKeys(PerfLib& perfLib, CPerfRegKey& regApp, const std::wstring& strPerformanceKey) {
+    if (DWORD dwErr = perfLib.Open())
+        return dwErr;
+    return regApp.Open(CPerfRegKey::CREATE_OR_OPEN, HKEY_LOCAL_MACHINE, strPerformanceKey);
+}
+
 struct Title {
     std::wstring strIndex;
     std::wstring strText;
@@ -107,10 +114,8 @@ DWORD CPerfData::ReadRegistration(const CPerfRegKey& regApp) {
 DWORD CPerfData::Install(PCWSTR pszDllPathname) {
     VERIFY(pszDllPathname != NULL);
     PerfLib perfLib;
-    if (DWORD dwErr = perfLib.Open())
-        return dwErr;
     CPerfRegKey regApp;
-    if (DWORD dwErr = regApp.Open(CPerfRegKey::CREATE_OR_OPEN, HKEY_LOCAL_MACHINE, GetPerformanceKeyName()))
+    if (DWORD dwErr = OpenRegistrationKeys(perfLib, regApp, GetPerformanceKeyName()))
         return dwErr;
 
     m_dwFirstCounter = perfLib.dwLastCounter + 2;
@@ -135,10 +140,8 @@ DWORD CPerfData::Install(PCWSTR pszDllPathname) {
 
 DWORD CPerfData::Uninstall() {
     PerfLib perfLib;
-    if (DWORD dwErr = perfLib.Open())
-        return dwErr;
     CPerfRegKey regApp;
-    if (DWORD dwErr = regApp.Open(CPerfRegKey::CREATE_OR_OPEN, HKEY_LOCAL_MACHINE, GetPerformanceKeyName()))
+    if (DWORD dwErr = OpenRegistrationKeys(perfLib, regApp, GetPerformanceKeyName()))
         return dwErr;
     if (DWORD dwErr = ReadRegistration(regApp))
         return dwErr;

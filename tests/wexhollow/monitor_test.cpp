@@ -101,7 +101,13 @@ SYSTEM_TEST("input is counted, read from another process, reset, and the registr
     CHECK(counts[L"Right"] == Dwords{2, 2});
     CHECK(CollectThroughSystem().counts[L"Left"] == Dwords{3, 3});
 
+    // The reset waits for a reader that holds the lock.
+    g_PerfData.Lock();
     monitor.Answer(COUNTING, IDRETRY);
+    Sleep(500);
+    CHECK(!monitor.ShowsBox());
+    CHECK(dll.Collect().counts[L"Left"] == Dwords{3, 3});
+    g_PerfData.Unlock();
     monitor.WaitForBox();
     for (const auto& [strName, values] : dll.Collect().counts)
         CHECK(values == Dwords(values.size()));
