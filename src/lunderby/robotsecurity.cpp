@@ -26,9 +26,12 @@ constexpr SI_ACCESS ROBOT_RIGHTS[] = {
 constexpr ULONG DEFAULT_RIGHT = 8;
 static_assert(ROBOT_RIGHTS[DEFAULT_RIGHT].mask == READ_CONTROL);
 
+// A change that cannot be put into a frame is dropped, as one that the pipe loses would be.
 void SendSecurity(CRobotConnection& connection, const std::wstring& strName, SECURITY_INFORMATION si,
                   PSECURITY_DESCRIPTOR psd) {
-    connection.WriteFrame(CreateNameMessage(MT_SET_SECURITY, si, strName, ToSelfRelative(psd)));
+    Frame frame;
+    if (CatchAll([&] { frame = CreateNameMessage(MT_SET_SECURITY, si, strName, ToSelfRelative(psd)); }))
+        connection.WriteFrame(frame);
 }
 
 class RobotSecurityInfo final : public CSecurityInformationBase {

@@ -40,6 +40,17 @@ void SendMutatedFrames(std::mt19937& random, int nConnections) {
 }  // namespace
 
 SYSTEM_TEST("the service lives its whole life, and forgets its robots when it stops") {
+    CProgram usage(TOBRENZA);
+    MessageBoxText box = usage.AnswerBox();
+    CHECK(box.strCaption == ROBOT_SERVICE);
+    CHECK(box.strText ==
+          L"Larkspire: Tobrenza Sample\n\nUsage: Tobrenza.exe [/install] [/remove] [/debug][/service]\n"
+          L"   /install\t\tInstalls the service in the SCM's database.\n"
+          L"   /remove\t\tRemoves the service from the SCM's database.\n"
+          L"   /debug\t\tRuns the service as a normal process.\n"
+          L"   /service\t\tRuns the process as a service (should only be set in the SCM's database).");
+    CHECK(usage.WaitForExit() == 0);
+
     CTestService service = StartRobotService(TOBRENZA);
     CHECK(service.Description() == L"Sample Tobrenza from Larkspire Book");
     CHECK(service.Status().dwControlsAccepted == SERVICE_ACCEPT_STOP);
@@ -51,6 +62,11 @@ SYSTEM_TEST("the service lives its whole life, and forgets its robots when it st
         CHECK(client.Ask(CreateRenameMessage(L"maro", L"Kell")) == L"-maro +Kell");
         CHECK(client.Ask(MT_TEXT, L"no request") == L"");
         CHECK(listener.Heard() == L"+maro -maro +Kell");
+
+        // Of two robots with one name, the one nearer the head is meant.
+        CHECK(client.Ask(MT_REMOVE_ROBOT, L"Kell") == L"-Kell");
+        CHECK(client.Ask(CreateMessage(MT_LIST_ROBOTS)) ==
+              L"+Maro +Benrow +Dalvin +Orrel +Hasko +Pember +Strom +Vacek +Kell");
         CHECK(silent.Heard() == L"");
 
         service.Stop();
