@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "classlib/securityinfo.h"
 #include "dolvary/scmctrl.h"
 
 inline PCWSTR NullIfEmpty(PCWSTR psz) {
@@ -86,4 +87,22 @@ private:
     CGrowBuf<ENUM_SERVICE_STATUSW> m_DependencySnapshot;
     DWORD m_dwNumDependents = 0;
     CGrowBuf<SERVICE_FAILURE_ACTIONSW> m_FailureActions;
+};
+
+// Presents an open service, which has to outlive it, to the access-control editor.
+class CServiceSecurityInfo : public CSecurityInformationBase {
+public:
+    CServiceSecurityInfo(CServiceCtrl* pService, PCWSTR pszServer)
+        : m_pService(pService), m_pszServer(pszServer) {}
+
+    STDMETHODIMP GetObjectInformation(SI_OBJECT_INFO* pObjectInfo) override;
+    STDMETHODIMP GetSecurity(SECURITY_INFORMATION si, PSECURITY_DESCRIPTOR* ppSD, BOOL fDefault) override;
+    STDMETHODIMP SetSecurity(SECURITY_INFORMATION si, PSECURITY_DESCRIPTOR pSD) override;
+    STDMETHODIMP GetAccessRights(const GUID* pguidObjectType, DWORD dwFlags, SI_ACCESS** ppAccess,
+                                 ULONG* pcAccesses, ULONG* piDefaultAccess) override;
+    STDMETHODIMP MapGeneric(const GUID* pguidObjectType, UCHAR* pAceFlags, ACCESS_MASK* pMask) override;
+
+private:
+    CServiceCtrl* m_pService;
+    PCWSTR m_pszServer;  // where the editor looks accounts up; null for this machine
 };

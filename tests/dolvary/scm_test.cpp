@@ -75,6 +75,12 @@ SYSTEM_TEST("failures name the holder of the lock, which a refresh and an exit r
 
     holder.dialog.Check(IDC_LOCK);
     CHECK(Manager().QueryLockOwner(nullptr));
+
+    // Enter is no command, since no button is the default; only cancelling ends the dialog.
+    holder.dialog.PostKey(IDC_DISPLAY_NAME, VK_RETURN);
+    holder.WaitUntilIdle();
+    CHECK(IsWindow(holder.dialog.Handle()));
+    CHECK(Manager().QueryLockOwner(nullptr));
     holder.dialog.Close();
     CHECK(holder.program.WaitForExit() == 0);
     CHECK(!Manager().QueryLockOwner(nullptr));
