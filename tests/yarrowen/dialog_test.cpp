@@ -75,4 +75,10 @@ SYSTEM_TEST("a reply is shown in the local zone, and only if it is a whole and v
     CheckFailure(client, ERROR_INVALID_DATA);
     Reply(dialog, ST_VALID, 0);
     CheckFailure(client, ERROR_BROKEN_PIPE);
+
+    // The client does not wait for the only instance to be free.
+    CAutoFile hPipe(CreateNamedPipeW(TIME_PIPE, PIPE_ACCESS_OUTBOUND, 0, 1, 16, 16, 0, nullptr));
+    CAutoFile hOther = ConnectToTimePipe();
+    dialog.Press(IDOK);
+    CheckFailure(client, ERROR_PIPE_BUSY);
 }
