@@ -18,6 +18,20 @@ void ChooseFromMenu(const Editor& editor, int nID, int nPlaces) {
     PostMessageW(hwnd, WM_CHAR, L'\r', 1);
 }
 
+SIZE GetWindowSize(const CWindow& window) {
+    RECT rc;
+    GetWindowRect(window.Handle(), &rc);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// Shrinking a window far below its opening size.
+bool IsOpeningSizeTheLeast(const CWindow& window, SIZE sizeOpening) {
+    SIZE size = GetWindowSize(window);
+    window.GrowBy(sizeOpening.cx / 2 - size.cx, sizeOpening.cy / 2 - size.cy);
+    size = GetWindowSize(window);
+    return size.cx == sizeOpening.cx && size.cy == sizeOpening.cy;
+}
+
 }  // namespace
 
 SYSTEM_TEST("the lists sort, the buttons and menus follow the selection, and the dialog resizes") {
@@ -51,6 +65,7 @@ SYSTEM_TEST("the lists sort, the buttons and menus follow the selection, and the
 
     RECT rcTrustees = dialog.Bounds(IDC_TRUSTEES), rcRights = dialog.Bounds(IDC_PRIVILEGES);
     RECT rcGrant = dialog.Bounds(IDC_GRANT);
+    SIZE sizeOpening = GetWindowSize(dialog);
     dialog.GrowBy(200, 100);
     CHECK(dialog.Bounds(IDC_TRUSTEES).right == rcTrustees.right + 100);
     CHECK(dialog.Bounds(IDC_PRIVILEGES).left == rcRights.left + 100);
@@ -58,12 +73,16 @@ SYSTEM_TEST("the lists sort, the buttons and menus follow the selection, and the
     CHECK(dialog.Bounds(IDC_GRANT).left == rcGrant.left + 100);
     CHECK(dialog.Bounds(IDC_GRANT).top == rcGrant.top + 100);
     dialog.Screenshot(L"kestrane-large");
+    CHECK(IsOpeningSizeTheLeast(dialog, sizeOpening));
 
     ChooseFromMenu(editor, IDC_USE_TRUSTEE, 3);
     CWindow holders = editor.program.Dialog(L"Edit Priviliged Trustee List");
     RECT rcOk = holders.Bounds(IDOK);
+    sizeOpening = GetWindowSize(holders);
     holders.GrowBy(40, 30);
     CHECK(holders.Bounds(IDOK).left == rcOk.left + 40);
+    holders.Screenshot(L"kestrane-trustees-large");
+    CHECK(IsOpeningSizeTheLeast(holders, sizeOpening));
     holders.Close();
 
     dialog.PostKey(IDC_PRIVILEGES, VK_RETURN);
