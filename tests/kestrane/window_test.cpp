@@ -24,7 +24,7 @@ SIZE GetWindowSize(const CWindow& window) {
     return {rc.right - rc.left, rc.bottom - rc.top};
 }
 
-// Shrinking a window far below its opening size.
+// Whether a drag to half the opening size stops at the opening size.
 bool IsOpeningSizeTheLeast(const CWindow& window, SIZE sizeOpening) {
     SIZE size = GetWindowSize(window);
     window.GrowBy(sizeOpening.cx / 2 - size.cx, sizeOpening.cy / 2 - size.cy);
