@@ -8,11 +8,23 @@ void ClickHeader(const Editor& editor, int nListID, int x) {
     SendMessageW(hwndHeader, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
 }
 
+// Opens the context menu over a control, at a point of the screen, and returns the menu's window.
+HWND OpenContextMenu(const Editor& editor, int nID, POINT pt) {
+    SendAndSettle(editor.dialog.Handle(), WM_CONTEXTMENU,
+                  reinterpret_cast<WPARAM>(editor.dialog.Control(nID)), MAKELPARAM(pt.x, pt.y));
+    for (HWND hwnd : GetWindowsOf(editor.program.Id())) {
+        WCHAR szClass[16] = L"";
+        GetClassNameW(hwnd, szClass, std::size(szClass));
+        if (szClass == L"#32768"s)
+            return hwnd;
+    }
+    ThrowTestError(L"find the context menu");
+}
+
 // Opens the context menu over a control and chooses the item so many places down.
 void ChooseFromMenu(const Editor& editor, int nID, int nPlaces) {
+    OpenContextMenu(editor, nID, {50, 50});
     HWND hwnd = editor.dialog.Handle();
-    SendAndSettle(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(editor.dialog.Control(nID)),
-                  MAKELPARAM(50, 50));
     while (nPlaces--)
         PostMessageW(hwnd, WM_KEYDOWN, VK_DOWN, 1);
     PostMessageW(hwnd, WM_CHAR, L'\r', 1);
@@ -58,6 +70,14 @@ SYSTEM_TEST("the lists sort, the buttons and menus follow the selection, and the
     CHECK((dialog.IsEnabled(IDC_REMOVE) && !dialog.IsEnabled(IDC_MEMBERS)));
     ChooseFromMenu(editor, IDC_TRUSTEES, 4);
     CHECK(editor.AnswerNotice() == L"You can not edit the member list of a user.");
+
+    // A screen left of or above the primary one has negative coordinates.
+    HWND hwndMenu = OpenContextMenu(editor, IDC_PRIVILEGES, {-30, -20});
+    RECT rcMenu;
+    GetWindowRect(hwndMenu, &rcMenu);
+    CHECK((rcMenu.left <= 0 && rcMenu.top <= 0));
+    PostMessageW(dialog.Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    WaitUntil(L"the menu closes", [&] { return !IsWindowVisible(hwndMenu); });
 
     editor.trustees.Select({L"Administrators"});
     editor.rights.Select({L"SeDebugPrivilege"});
