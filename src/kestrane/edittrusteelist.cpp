@@ -42,13 +42,23 @@ Picture GetPictureOf(SID_NAME_USE nUse) {
     }
 }
 
+// List mode gives all rows one width, which would cut a longer name short.
+void WidenRowsFor(HWND hList, PCWSTR pszText) {
+    constexpr int PICTURE_AND_MARGINS = 32;
+    int cx = ListView_GetStringWidth(hList, pszText) + PICTURE_AND_MARGINS;
+    if (cx > ListView_GetColumnWidth(hList, 0))
+        ListView_SetColumnWidth(hList, 0, cx);
+}
+
 bool InsertSidRow(HWND hList, TrusteeListContext& ctx, const Account& account, int iGiven) {
     std::wstring strText = account.strDomain + L'\\' + account.strName;
     auto lData = reinterpret_cast<LPARAM>(&ctx.rows.emplace_back(TrusteeRow{account.sid, iGiven}));
-    if (InsertListRow(hList, strText.c_str(), GetPictureOf(account.nUse), lData) != NO_ROW)
-        return true;
-    ctx.rows.pop_back();
-    return false;
+    if (InsertListRow(hList, strText.c_str(), GetPictureOf(account.nUse), lData) == NO_ROW) {
+        ctx.rows.pop_back();
+        return false;
+    }
+    WidenRowsFor(hList, strText.c_str());
+    return true;
 }
 
 // One of the caller's SIDs is never an addition: at most its removal is undone.

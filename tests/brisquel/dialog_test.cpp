@@ -164,6 +164,13 @@ void CheckEveryWay(const CBrisquel& brisquel, const Object& object) {
     CHECK(brisquel.dialog.IsEnabled(IDC_BY_ID) == (object.h != nullptr));
 }
 
+// The mouse button, pressed and let go inside a control.
+void ClickInto(const CWindow& dialog, int nID) {
+    HWND hwnd = dialog.Control(nID);
+    SendAndSettle(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendAndSettle(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
 }  // namespace
 
 SYSTEM_TEST("each of the nineteen kinds is read and changed, by name and by handle, and leaks nothing") {
@@ -248,5 +255,42 @@ SYSTEM_TEST("the binary view names every bit, and a DACL's protection is written
         CHECK(rights[0] == L"0000000000000001 [Specific 15-0]=1");
         CHECK(rights[31] == L"1000 [Generic 31-28]=80000000");
         CHECK(ReadDacl({L"Directory", SE_FILE_OBJECT, L"C:\\users", nullptr, L"", 0}) == pszDacl);
+    }
+}
+
+SYSTEM_TEST("a kind enables the fields that can give it, and a click into a field chooses its way") {
+    CBrisquel brisquel;
+    const CWindow& dialog = brisquel.dialog;
+    struct {
+        PCWSTR pszKind;
+        bool fName, fId, fHandle;
+    } const KINDS[] = {
+        {L"Access Token", false, true, true}, {L"Process", false, true, false},
+        {L"Thread", false, true, false},      {L"Directory", true, false, false},
+        {L"Printer", true, false, false},     {L"Service", true, false, false},
+        {L"Share", true, false, false},       {L"Event", true, true, true},
+    };
+    auto checkFields = [&](const auto& kind) {
+        std::wstring strKind = kind.pszKind;
+        CAPTURE(strKind);
+        CHECK(dialog.IsEnabled(IDC_NAME) == kind.fName);
+        CHECK(dialog.IsEnabled(IDC_BY_NAME) == kind.fName);
+        CHECK(dialog.IsEnabled(IDC_ID) == kind.fId);
+        CHECK(dialog.IsEnabled(IDC_HANDLE) == kind.fHandle);
+        CHECK(dialog.IsEnabled(IDC_BY_ID) == kind.fId);
+        if (kind.fName != kind.fId)
+            CHECK(dialog.IsChecked(kind.fName ? IDC_BY_NAME : IDC_BY_ID));
+    };
+
+    // The first kind is the one shown at start.
+    checkFields(KINDS[0]);
+    for (const auto& kind : KINDS) {
+        dialog.Select(IDC_KIND, kind.pszKind);
+        checkFields(kind);
+    }
+
+    for (int nField : {IDC_ID, IDC_NAME, IDC_HANDLE, IDC_NAME}) {
+        ClickInto(dialog, nField);
+        CHECK(dialog.IsChecked(nField == IDC_NAME ? IDC_BY_NAME : IDC_BY_ID));
     }
 }
