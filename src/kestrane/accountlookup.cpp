@@ -2,6 +2,7 @@
 
 #include <sddl.h>
 
+#include "classlib/account.h"
 #include "classlib/autoclose.h"
 #include "classlib/growbuf.h"
 
@@ -21,14 +22,8 @@ DWORD FindAccountByName(PCWSTR pszComputer, PCWSTR pszName, Account& account) {
 }
 
 DWORD DescribeSid(PCWSTR pszComputer, PSID pSid, Account& account) {
-    CGrowBuf<WCHAR, sizeof(WCHAR)> name, domain;
-    SID_NAME_USE nUse;
-    auto lookUp = [&] {
-        return ErrorOf(
-            LookupAccountSidW(pszComputer, pSid, name, name.SizePtr(), domain, domain.SizePtr(), &nUse));
-    };
-    if (GrowAndRetry(lookUp, name, domain) == NO_ERROR) {
-        account = {CSid(pSid), domain.Data() ? domain.Data() : L"", name.Data() ? name.Data() : L"", nUse};
+    if (std::optional<AccountName> name = NameAccount(pszComputer, pSid)) {
+        account = {CSid(pSid), name->strDomain, name->strName, name->nUse};
         return NO_ERROR;
     }
 

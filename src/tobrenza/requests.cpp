@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "classlib/account.h"
 #include "classlib/growbuf.h"
 #include "classlib/impersonation.h"
 #include "tobrenza/descriptor.h"
@@ -24,18 +25,6 @@ Refusal Answer(const Request& request, const std::wstring& strText) {
 
 void Announce(const Request& request, MessageType nType, const std::wstring& strName) {
     request.replies.BroadcastFrame(CreateNameMessage(nType, 0, strName));
-}
-
-std::optional<std::wstring> GetAccountName(PSID pSid) {
-    CGrowBuf<WCHAR, sizeof(WCHAR)> name, domain;
-    SID_NAME_USE nUse;
-    auto lookUp = [&] {
-        return ErrorOf(
-            LookupAccountSidW(nullptr, pSid, name, name.SizePtr(), domain, domain.SizePtr(), &nUse));
-    };
-    if (GrowAndRetry(lookUp, name, domain) != NO_ERROR)
-        return std::nullopt;
-    return name.Data();
 }
 
 bool MayChangeSecurity(const Robot& robot, SECURITY_INFORMATION si) {
@@ -105,8 +94,8 @@ Refusal OnQueryLockState(RobotList&, Robot& robot, const Request& request) {
         return ROBOT_ACCESS_DENIED;
     if (robot.psidLockOwner.IsInvalid())
         return Answer(request, L"Robot Unlocked");
-    std::optional<std::wstring> holder = GetAccountName(robot.psidLockOwner);
-    return holder ? Answer(request, L"Robot Locked by " + *holder) : ROBOT_ACCESS_DENIED;
+    std::optional<AccountName> holder = NameAccount(nullptr, robot.psidLockOwner);
+    return holder ? Answer(request, L"Robot Locked by " + holder->strName) : ROBOT_ACCESS_DENIED;
 }
 
 Refusal OnRobotAction(RobotList&, Robot& robot, const Request& request) {
