@@ -47,7 +47,7 @@ build() {
     install_packages $(grep -v '^#' "$ROOT/scripts/packages.txt")
     for target; do
         [ -f "$BUILD/$target/build.ninja" ] || (cd "$ROOT" && cmake --preset "$target" >/dev/null)
-        cmake --build "$BUILD/$target"
+        cmake --build "$BUILD/$target" ${JOBS:+--parallel "$JOBS"}
     done
 }
 
