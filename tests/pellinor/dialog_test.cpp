@@ -35,6 +35,7 @@ SYSTEM_TEST("two dialogs chat, anonymously and with mutual authentication") {
         server.Listen(SERVER_NAME, fMutualAuth);
         client.Call(strCertificate);
         server.WaitUntilSecure();
+        client.dialog.Press(IDC_SEND);  // an empty line, which is not sent
         client.Say(L"Can anyone else read this?");
         server.dialog.WaitForText(IDC_CHAT, L"?");
         server.Say(L"100% private.");
@@ -113,4 +114,10 @@ SYSTEM_TEST("a refused call, a port in use and a cancelled wait leave the dialog
     PostMessageW(first.dialog.Handle(), WM_CLOSE, 0, 0);
     first.program.AnswerBox();
     CHECK(first.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("without an x86 folder in its path, Cert Help says where it looked") {
+    CProgram program(CopyToFolder(ProductPath(L"Pellinor.exe"), L"C:\\Chat"));
+    program.Dialog(L"Pellinor is running as ").BeginPress(IDC_SHOW_HELP);
+    CHECK(program.AnswerBox().strText == L"Can't find help file \"12 Pellinor Info.htm\"");
 }
