@@ -43,7 +43,8 @@ SYSTEM_TEST("two dialogs chat, anonymously and with mutual authentication") {
         CHECK(server.dialog.Text(IDC_CHAT) == strShownAs + strRest);
         CHECK(client.dialog.WaitForText(IDC_CHAT, L"private") == strCertificate + strRest);
         CHECK(client.dialog.Text(IDC_LINE) == L"");
-        client.dialog.Screenshot(L"pellinor");
+        // Both dialogs lie in the middle of the screen, and the one that was pressed last is on top.
+        server.dialog.Screenshot(L"pellinor");
 
         client.dialog.Press(IDC_DISCONNECT);
         client.WaitUntilClosed();
