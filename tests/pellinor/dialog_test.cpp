@@ -35,6 +35,7 @@ SYSTEM_TEST("two dialogs chat, anonymously and with mutual authentication") {
         server.Listen(SERVER_NAME, fMutualAuth);
         client.Call(strCertificate);
         server.WaitUntilSecure();
+        client.dialog.Press(IDC_SEND);  // an empty line, which is not sent
         client.Say(L"Can anyone else read this?");
         server.dialog.WaitForText(IDC_CHAT, L"?");
         server.Say(L"100% private.");
@@ -42,7 +43,8 @@ SYSTEM_TEST("two dialogs chat, anonymously and with mutual authentication") {
         CHECK(server.dialog.Text(IDC_CHAT) == strShownAs + strRest);
         CHECK(client.dialog.WaitForText(IDC_CHAT, L"private") == strCertificate + strRest);
         CHECK(client.dialog.Text(IDC_LINE) == L"");
-        client.dialog.Screenshot(L"pellinor");
+        // Both dialogs lie in the middle of the screen, and the one that was pressed last is on top.
+        server.dialog.Screenshot(L"pellinor");
 
         client.dialog.Press(IDC_DISCONNECT);
         client.WaitUntilClosed();
@@ -113,4 +115,10 @@ SYSTEM_TEST("a refused call, a port in use and a cancelled wait leave the dialog
     PostMessageW(first.dialog.Handle(), WM_CLOSE, 0, 0);
     first.program.AnswerBox();
     CHECK(first.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("without an x86 folder in its path, Cert Help says where it looked") {
+    CProgram program(CopyToFolder(ProductPath(L"Pellinor.exe"), L"C:\\Chat"));
+    program.Dialog(L"Pellinor is running as ").BeginPress(IDC_SHOW_HELP);
+    CHECK(program.AnswerBox().strText == L"Can't find help file \"12 Pellinor Info.htm\"");
 }
