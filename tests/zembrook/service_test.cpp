@@ -101,7 +101,8 @@ SYSTEM_TEST("a debug copy serves 500 clients back to back, among others that lea
             REQUIRE(GetTickCount() - dwStart < PATIENCE_MS);
         REQUIRE(TellsTheTime());
     }
-    CHECK(CountHandles(service.Id()) == nHandles);
+    // A handle open for a moment may be counted, but a leaked one never goes away.
+    CHECK(Eventually([&] { return CountHandles(service.Id()) <= nHandles; }));
 
     CProgram second(ZEMBROOK, L"/debug");
     CHECK(second.AnswerBox().strText.ends_with(L" : fOk"));
