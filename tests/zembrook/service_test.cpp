@@ -96,9 +96,7 @@ SYSTEM_TEST("a debug copy serves 500 clients back to back, among others that lea
     int nHandles = CountHandles(service.Id());
 
     for (int n = 0; n < 500; n++) {
-        // A client that leaves without reading.
-        for (DWORD dwStart = GetTickCount(); TryToConnect() != NO_ERROR;)
-            REQUIRE(GetTickCount() - dwStart < PATIENCE_MS);
+        ConnectToTimePipe();  // a client that leaves without reading
         REQUIRE(TellsTheTime());
     }
     CHECK(CountHandles(service.Id()) == nHandles);
