@@ -96,7 +96,9 @@ SYSTEM_TEST("a debug copy serves 500 clients back to back, among others that lea
     int nHandles = CountHandles(service.Id());
 
     for (int n = 0; n < 500; n++) {
-        ConnectToTimePipe();  // a client that leaves without reading
+        // A client that leaves without reading.
+        for (DWORD dwStart = GetTickCount(); TryToConnect() != NO_ERROR;)
+            REQUIRE(GetTickCount() - dwStart < PATIENCE_MS);
         REQUIRE(TellsTheTime());
     }
     CHECK(CountHandles(service.Id()) == nHandles);

@@ -9,14 +9,14 @@ inline constexpr WCHAR TIME_PIPE[] = L"\\\\.\\pipe\\Zembrook";
 
 // Waits for the pipe to exist and be free.
 inline CAutoFile ConnectToTimePipe(PCWSTR pszPipe = TIME_PIPE) {
-    CAutoFile hPipe;
-    WaitUntil(L"the time pipe takes a client", [&] {
-        hPipe = CreateFileW(pszPipe, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (hPipe.IsInvalid())
-            WaitNamedPipeW(pszPipe, 100);  // ends as soon as an instance is free
-        return hPipe.IsValid();
-    });
-    return hPipe;
+    for (DWORD dwStart = GetTickCount(); GetTickCount() - dwStart < PATIENCE_MS;) {
+        CAutoFile hPipe(CreateFileW(pszPipe, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (hPipe.IsValid())
+            return hPipe;
+        if (!WaitNamedPipeW(pszPipe, 100))
+            Sleep(1);
+    }
+    ThrowTestError(L"the time pipe never took a client");
 }
 
 inline bool ReadTime(HANDLE hPipe, SYSTEMTIME& st) {
