@@ -153,6 +153,14 @@ std::vector<BYTE> SidFromText(const std::wstring& strSid) {
     return {pb, pb + GetLengthSid(pSid)};
 }
 
+bool HandOut(const std::wstring& str, PWSTR psz, DWORD* pcch) {
+    bool fFits = *pcch > str.size();
+    if (fFits)
+        wcscpy(psz, str.c_str());
+    *pcch = str.size() + !fFits;
+    return fFits;
+}
+
 PSID* MakeSidReply(const StringList& sids) {
     if (sids.empty())
         return nullptr;

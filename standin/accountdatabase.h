@@ -62,6 +62,9 @@ bool IsBuiltinSid(const std::wstring& strSid);
 std::wstring SidToText(PSID pSid);
 std::vector<BYTE> SidFromText(const std::wstring& strSid);
 
+// Copies a lookup's text, and leaves in *pcch its length or, when it does not fit, the room that it needs.
+bool HandOut(const std::wstring& str, PWSTR psz, DWORD* pcch);
+
 // A reply that its receiver frees in one call: an array of T, then what the entries point to.
 template <class T>
 class CReplyBlock {

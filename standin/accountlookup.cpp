@@ -35,15 +35,6 @@ std::optional<StoredAccount> FindBySid(PSID pSid) {
     return std::nullopt;
 }
 
-// Leaves in *pcch the length of the text or, when that does not fit, the room that it needs.
-bool HandOut(const std::wstring& str, PWSTR psz, DWORD* pcch) {
-    bool fFits = *pcch > str.size();
-    if (fFits)
-        wcscpy(psz, str.c_str());
-    *pcch = str.size() + !fFits;
-    return fFits;
-}
-
 }  // namespace
 
 STANDIN BOOL WINAPI Standin_LookupAccountNameW(PCWSTR pszSystem, PCWSTR pszName, PSID pSid, DWORD* pcbSid,

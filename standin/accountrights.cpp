@@ -204,13 +204,8 @@ STANDIN BOOL WINAPI Standin_LookupPrivilegeDisplayNameW(PCWSTR pszSystem, PCWSTR
     if (!pRight || !pRight->pszDisplayName)
         return FailWith(ERROR_NO_SUCH_PRIVILEGE);
 
-    DWORD cch = wcslen(pRight->pszDisplayName);
-    if (*pcch <= cch) {
-        *pcch = cch + 1;
+    if (!HandOut(pRight->pszDisplayName, pszDisplayName, pcch))
         return FailWith(ERROR_INSUFFICIENT_BUFFER);
-    }
-    wcscpy(pszDisplayName, pRight->pszDisplayName);
-    *pcch = cch;
     *pdwLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     return TRUE;
 }

@@ -44,6 +44,13 @@ STANDIN BOOL WINAPI Standin_PrivilegeCheck(HANDLE hToken, PRIVILEGE_SET* pPrivil
     return TRUE;
 }
 
+bool HoldsPrivilege(HANDLE hToken, PCWSTR pszPrivilege) {
+    PRIVILEGE_SET privileges{1, PRIVILEGE_SET_ALL_NECESSARY, {}};
+    BOOL fHeld = FALSE;
+    return LookupPrivilegeValueW(nullptr, pszPrivilege, &privileges.Privilege[0].Luid) &&
+           Standin_PrivilegeCheck(hToken, &privileges, &fHeld) && fHeld;
+}
+
 // Wine's gives the server its own token. This takes a copy of the client process's, as it is now.
 STANDIN BOOL WINAPI Standin_ImpersonateNamedPipeClient(HANDLE hPipe) {
     ULONG nProcessId;

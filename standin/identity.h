@@ -1,6 +1,6 @@
 // Named users besides Wine's one. Such a user's token is a real token whose default DACL ends with a mark, an
 // entry for the user's SID. So it can be duplicated, impersonated and inherited like any other, and any
-// process can tell whose it is. The functions are inline because the tests use them too.
+// process can tell whose it is. The inline functions are for the tests too.
 #pragma once
 
 #include <cwctype>
@@ -27,6 +27,7 @@ struct UserMark {
 };
 
 inline bool IsNamedUserSid(PSID pSid) {
+    // The first two bytes give the SID's length, so they are compared before the rest is read.
     const UserSid sidAny;
     return memcmp(pSid, &sidAny, 2) == 0 && memcmp(pSid, &sidAny, offsetof(UserSid, dwRid)) == 0;
 }
@@ -110,3 +111,9 @@ inline bool SetProcessUser(const std::wstring& strName, bool fPrivileged = false
     return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, hToken.Receive()) &&
            SetTokenUser(hToken, strName, fPrivileged);
 }
+
+STANDIN decltype(GetUserNameW) Standin_GetUserNameW;
+STANDIN decltype(PrivilegeCheck) Standin_PrivilegeCheck;
+
+// Whether the token holds the privilege, as Standin_PrivilegeCheck sees it.
+bool HoldsPrivilege(HANDLE hToken, PCWSTR pszPrivilege);

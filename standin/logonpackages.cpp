@@ -9,8 +9,6 @@
 #include "standin/identity.h"
 #include "standin/sspi.h"
 
-STANDIN BOOL WINAPI Standin_GetUserNameW(PWSTR pszName, DWORD* pcchName);
-
 namespace {
 
 constexpr ULONG MAX_TOKEN_SIZE = 12000;
@@ -21,10 +19,7 @@ std::string_view TextOf(const SecBuffer& token) {
 }
 
 CAutoRegKey OpenTokenOwners() {
-    CAutoRegKey hkey;
-    RegCreateKeyW(HKEY_LOCAL_MACHINE, (std::wstring(STANDIN_KEY) + L"\\Token Owners").c_str(),
-                  hkey.Receive());
-    return hkey;
+    return OpenStandinKey(L"Token Owners");
 }
 
 std::wstring NameToken(const SecBuffer& token) {
@@ -161,12 +156,12 @@ public:
         std::wstring strRealm = L"LARKSPIRE.TEST", strPassword(MAX_PATH, L'\0');
         strPassword.resize(GetEnvironmentVariableW(L"LARKSPIRE_PASSWORD", strPassword.data(), MAX_PATH) %
                            MAX_PATH);
-        auto Units = [](std::wstring& str) { return reinterpret_cast<USHORT*>(str.data()); };
-        SEC_WINNT_AUTH_IDENTITY_W identity{Units(m_strUser),
+        auto units = [](std::wstring& str) { return reinterpret_cast<USHORT*>(str.data()); };
+        SEC_WINNT_AUTH_IDENTITY_W identity{units(m_strUser),
                                            ULONG(m_strUser.size()),
-                                           Units(strRealm),
+                                           units(strRealm),
                                            ULONG(strRealm.size()),
-                                           Units(strPassword),
+                                           units(strPassword),
                                            ULONG(strPassword.size()),
                                            SEC_WINNT_AUTH_IDENTITY_UNICODE};
 

@@ -9,17 +9,11 @@
 #include <functional>
 
 #include "classlib/autoclose.h"
-#include "classlib/growbuf.h"
+#include "classlib/common.h"
 #include "classlib/registry.h"
 #include "classlib/securityinfo.h"
 #include "classlib/text.h"
-#include "standin/standin.h"
-
-STANDIN decltype(OpenSCManagerW) Standin_OpenSCManagerW;
-STANDIN decltype(OpenServiceW) Standin_OpenServiceW;
-STANDIN decltype(CloseServiceHandle) Standin_CloseServiceHandle;
-STANDIN decltype(QueryServiceObjectSecurity) Standin_QueryServiceObjectSecurity;
-STANDIN decltype(SetServiceObjectSecurity) Standin_SetServiceObjectSecurity;
+#include "standin/services.h"
 
 namespace {
 
@@ -91,17 +85,13 @@ DWORD OnFile(HANDLE hFile, const Request& request) {
 
 DWORD OnService(SC_HANDLE hService, const Request& request) {
     if (request.psdWrite)
-        return ErrorOf(Standin_SetServiceObjectSecurity(hService, request.Parts(), request.psdWrite));
+        return WriteServiceSecurity(hService, request.Parts(), request.psdWrite);
 
-    CGrowBuf<BYTE> descriptor;
-    auto query = [&] {
-        return ErrorOf(Standin_QueryServiceObjectSecurity(hService, request.Parts(), descriptor.Data(),
-                                                          descriptor.GetSize(), descriptor.SizePtr()));
-    };
-    DWORD dwErr = GrowAndRetry(query, descriptor);
+    Descriptor descriptor;
+    DWORD dwErr = ReadServiceSecurity(hService, request.Parts(), descriptor);
     if (dwErr == NO_ERROR)
         *request.ppsdRead =
-            std::memcpy(LocalAlloc(LPTR, descriptor.GetSize()), descriptor.Data(), descriptor.GetSize());
+            std::memcpy(LocalAlloc(LPTR, descriptor.size()), descriptor.data(), descriptor.size());
     return dwErr;
 }
 

@@ -5,8 +5,6 @@
 #include "standin/descriptor.h"
 #include "standin/identity.h"
 
-STANDIN BOOL WINAPI Standin_PrivilegeCheck(HANDLE hToken, PRIVILEGE_SET* pPrivileges, BOOL* pfHeld);
-
 namespace {
 
 using Sid = std::vector<BYTE>;
@@ -37,13 +35,6 @@ std::vector<Sid> GetTokenSids(HANDLE hToken) {
     for (const SID_AND_ATTRIBUTES& group : std::span(pGroups->Groups, pGroups->GroupCount))
         sids.push_back(CopyOf(group.Sid));
     return sids;
-}
-
-bool HoldsPrivilege(HANDLE hToken, PCWSTR pszName) {
-    PRIVILEGE_SET privileges{1, PRIVILEGE_SET_ALL_NECESSARY, {}};
-    BOOL fHeld = FALSE;
-    return LookupPrivilegeValueW(nullptr, pszName, &privileges.Privilege[0].Luid) &&
-           Standin_PrivilegeCheck(hToken, &privileges, &fHeld) && fHeld;
 }
 
 // The allow and deny entries that apply to the object itself.

@@ -6,15 +6,17 @@
 #include <optional>
 
 #include "classlib/registry.h"
+#include "standin/descriptor.h"
 #include "standin/standin.h"
 
 STANDIN decltype(OpenSCManagerW) Standin_OpenSCManagerW;
 STANDIN decltype(OpenServiceW) Standin_OpenServiceW;
 STANDIN decltype(CloseServiceHandle) Standin_CloseServiceHandle;
 
-// These take only handles that the stand-in has opened.
-STANDIN decltype(QueryServiceObjectSecurity) Standin_QueryServiceObjectSecurity;
-STANDIN decltype(SetServiceObjectSecurity) Standin_SetServiceObjectSecurity;
+// A service's security, for GetSecurityInfo and its kin: no program asks for it directly. Each takes only a
+// handle that the stand-in has opened, and returns a Win32 error code.
+DWORD ReadServiceSecurity(SC_HANDLE hService, SECURITY_INFORMATION si, Descriptor& descriptor);
+DWORD WriteServiceSecurity(SC_HANDLE hService, SECURITY_INFORMATION si, PSECURITY_DESCRIPTOR psd);
 
 inline constexpr WCHAR SERVICES_KEY[] = L"SYSTEM\\CurrentControlSet\\Services\\";
 inline constexpr WCHAR DEPENDENCIES_VALUE[] = L"Stand-in dependencies";

@@ -4,7 +4,8 @@
 #include <sddl.h>
 
 #include "classlib/autoclose.h"
-#include "standin/descriptor.h"
+#include "classlib/common.h"
+#include "standin/identity.h"
 #include "standin/services.h"
 
 namespace {
@@ -31,13 +32,6 @@ DWORD GetRightsNeeded(SECURITY_INFORMATION si, DWORD dwForOwners, DWORD dwForDac
            (si & SACL_SECURITY_INFORMATION ? ACCESS_SYSTEM_SECURITY : 0);
 }
 
-bool MayAudit(HANDLE hToken) {
-    PRIVILEGE_SET privileges{1, PRIVILEGE_SET_ALL_NECESSARY, {}};
-    BOOL fHeld = FALSE;
-    return LookupPrivilegeValueW(nullptr, SE_SECURITY_NAME, &privileges.Privilege[0].Luid) &&
-           PrivilegeCheck(hToken, &privileges, &fHeld) && fHeld;
-}
-
 }  // namespace
 
 std::optional<DWORD> GrantServiceAccess(const std::wstring& strService, DWORD dwDesiredAccess) {
@@ -47,7 +41,7 @@ std::optional<DWORD> GrantServiceAccess(const std::wstring& strService, DWORD dw
         return std::nullopt;
 
     DWORD dwAudit = dwDesiredAccess & ACCESS_SYSTEM_SECURITY;
-    if (dwAudit && !MayAudit(hToken)) {
+    if (dwAudit && !HoldsPrivilege(hToken, SE_SECURITY_NAME)) {
         SetLastError(ERROR_PRIVILEGE_NOT_HELD);
         return std::nullopt;
     }
@@ -68,27 +62,19 @@ std::optional<DWORD> GrantServiceAccess(const std::wstring& strService, DWORD dw
     return std::nullopt;
 }
 
-STANDIN BOOL WINAPI Standin_QueryServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION si,
-                                                       PSECURITY_DESCRIPTOR psd, DWORD cb,
-                                                       LPDWORD pcbNeeded) {
+DWORD ReadServiceSecurity(SC_HANDLE hService, SECURITY_INFORMATION si, Descriptor& descriptor) {
     auto name = UseService(hService, GetRightsNeeded(si, READ_CONTROL, READ_CONTROL));
     if (!name)
-        return FALSE;
-
-    Descriptor parts = Combine(si, LoadDescriptor(*name).data(), nullptr);
-    *pcbNeeded = parts.size();
-    if (cb < parts.size())
-        return FailWith(ERROR_INSUFFICIENT_BUFFER);
-    std::memcpy(psd, parts.data(), parts.size());
-    return TRUE;
+        return GetLastError();
+    descriptor = Combine(si, LoadDescriptor(*name).data(), nullptr);
+    return NO_ERROR;
 }
 
-STANDIN BOOL WINAPI Standin_SetServiceObjectSecurity(SC_HANDLE hService, SECURITY_INFORMATION si,
-                                                     PSECURITY_DESCRIPTOR psd) {
+DWORD WriteServiceSecurity(SC_HANDLE hService, SECURITY_INFORMATION si, PSECURITY_DESCRIPTOR psd) {
     auto name = UseService(hService, GetRightsNeeded(si, WRITE_OWNER, WRITE_DAC));
     if (!name)
-        return FALSE;
+        return GetLastError();
     if (!psd || !IsValidSecurityDescriptor(psd))
-        return FailWith(ERROR_INVALID_PARAMETER);
-    return StoreServiceValue(*name, SECURITY_VALUE, Combine(si, psd, LoadDescriptor(*name).data()));
+        return ERROR_INVALID_PARAMETER;
+    return ErrorOf(StoreServiceValue(*name, SECURITY_VALUE, Combine(si, psd, LoadDescriptor(*name).data())));
 }

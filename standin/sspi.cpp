@@ -66,9 +66,9 @@ CPackageRegistration::CPackageRegistration(const SspiPackage& package) {
 }
 
 PSecBuffer FindBuffer(PSecBufferDesc pDesc, ULONG nType) {
-    for (ULONG i = 0; pDesc && i < pDesc->cBuffers; i++)
-        if (pDesc->pBuffers[i].BufferType == nType)
-            return &pDesc->pBuffers[i];
+    for (ULONG n = 0; pDesc && n < pDesc->cBuffers; n++)
+        if (pDesc->pBuffers[n].BufferType == nType)
+            return &pDesc->pBuffers[n];
     return nullptr;
 }
 

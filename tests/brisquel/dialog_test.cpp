@@ -46,11 +46,8 @@ public:
 
     void CheckErrorBox(PCWSTR pszFunction, DWORD dwErr) const {
         MessageBoxText box = AnswerBox();
-        std::wstring strSystemText = GetSystemErrorText(dwErr);
         CHECK(box.strCaption == L"Brisquel Error");
-        CHECK(box.strText ==
-              FormatText(L"The Function:  %s\r\nCaused the following error - \r\n", pszFunction) +
-                  (strSystemText.empty() ? L"" : FormatText(L"Error %d: ", dwErr) + strSystemText));
+        CHECK(box.strText == ApiErrorText(pszFunction, dwErr));
     }
 
     CWindow dialog;
@@ -75,8 +72,8 @@ std::vector<Object> CreateObjects() {
     CreatePipe(&hRead, &hWrite, nullptr, 0);
     CreateDirectoryW(L"C:\\Folder", nullptr);
     CreateKey(L"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Plotter");
-    SetRegistryText(CreateKey(L"SYSTEM\\CurrentControlSet\\Services\\LanmanServer\\Shares"), L"Public",
-                    L"Path=C:\\");
+    SetTestText(CreateKey(L"SYSTEM\\CurrentControlSet\\Services\\LanmanServer\\Shares"), L"Public",
+                L"Path=C:\\");
     InstallServiceProgram(ProductPath(L"Zembrook.exe"));
     HWINSTA hwinsta = CreateWindowStationW(L"Station", 0, GENERIC_ALL, nullptr);
     HANDLE hFile =

@@ -5,8 +5,7 @@
 #include "tests/nimbrel/logs.h"
 
 inline void RegisterFile(const std::wstring& strKey, PCWSTR pszValue, const std::wstring& strModules) {
-    Ensure(SetRegistryText(CreateTestKey(HKEY_LOCAL_MACHINE, strKey), pszValue, strModules) == NO_ERROR,
-           L"register a file");
+    SetTestText(CreateTestKey(HKEY_LOCAL_MACHINE, strKey), pszValue, strModules);
 }
 
 inline void ReportWarning(PCWSTR pszSource, DWORD dwEventID, std::vector<PCWSTR> strings = {}) {

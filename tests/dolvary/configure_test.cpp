@@ -1,5 +1,6 @@
 #include "standin/services.h"
 #include "tests/dolvary/fixture.h"
+#include "tests/support/keys.h"
 
 namespace {
 
@@ -31,10 +32,8 @@ Strings Describe(PCWSTR pszName) {
 }
 
 void SetGroupOrder(const Strings& groups) {
-    CAutoRegKey hkey;
-    RegCreateKeyW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\ServiceGroupOrder",
-                  hkey.Receive());
-    SetRegistryText(hkey, L"List", JoinMultiString(groups), REG_MULTI_SZ);
+    SetTestText(CreateTestKey(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\ServiceGroupOrder"),
+                L"List", JoinMultiString(groups), REG_MULTI_SZ);
 }
 
 }  // namespace
@@ -92,9 +91,8 @@ SYSTEM_TEST("recovery settings that cannot be read are not replaced by another s
     SetRecovery(L"Damaged", 5, L"own", {{SC_ACTION_REBOOT, 20}});
     CAutoRegKey hkey;
     RegOpenKeyW(HKEY_LOCAL_MACHINE, (SERVICES_KEY + L"Damaged"s).c_str(), hkey.Receive());
-    RegistryValue intact;
-    QueryRegistryValue(hkey, FAILURE_ACTIONS_VALUE, intact);
-    RegSetValueExW(hkey, FAILURE_ACTIONS_VALUE, 0, REG_BINARY, intact.data.data(), 1);
+    std::vector<BYTE> intact = ReadTestValue(hkey, FAILURE_ACTIONS_VALUE);
+    SetTestValue(hkey, FAILURE_ACTIONS_VALUE, REG_BINARY, {intact.data(), 1});
 
     Dolvary dolvary;
     const CWindow& dialog = dolvary.dialog;
@@ -107,7 +105,7 @@ SYSTEM_TEST("recovery settings that cannot be read are not replaced by another s
     CHECK(dolvary.Answer(IDC_RECONFIGURE) == L"Service reconfiguration failed.");
     CHECK(DescribeRecovery(L"Damaged") == L"unreadable");
 
-    RegSetValueExW(hkey, FAILURE_ACTIONS_VALUE, 0, REG_BINARY, intact.data.data(), intact.data.size());
+    SetTestValue(hkey, FAILURE_ACTIONS_VALUE, REG_BINARY, intact);
     CHECK(DescribeRecovery(L"Damaged") == L"5|own|own|2:20,");
 }
 

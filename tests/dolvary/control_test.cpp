@@ -1,6 +1,7 @@
 #include "tests/dolvary/fixture.h"
 #include "tests/dolvary/recordingservice.h"
 #include "tests/support/acleditor.h"
+#include "tests/support/keys.h"
 
 namespace {
 
@@ -17,10 +18,8 @@ bool Shows(const Dolvary& dolvary, const std::wstring& strState, const IDs& enab
 
 std::wstring LastHeard() {
     CAutoRegKey hkey;
-    RegistryValue value;
     RegOpenKeyW(HKEY_LOCAL_MACHINE, RECORDING_KEY, hkey.Receive());
-    QueryRegistryValue(hkey, RECORDING_VALUE, value);
-    return CByteView(value.data).ReadText();
+    return ReadTestText(hkey, RECORDING_VALUE);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "gantrell/inputcounters.h"
 #include "gantrell/perfregkey.h"
 #include "tests/support/guardedblock.h"
+#include "tests/support/keys.h"
 #include "tests/support/test.h"
 
 inline const std::wstring PERFLIB_KEY = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Perflib";
@@ -25,9 +26,7 @@ inline bool IsRegistered() {
 
 // Empty when the value is missing.
 inline std::vector<BYTE> ReadValue(const std::wstring& strKey, PCWSTR pszName) {
-    RegistryValue value;
-    QueryRegistryValue(MachineKey(strKey), pszName, value);
-    return value.data;
+    return ReadTestValue(MachineKey(strKey), pszName);
 }
 
 inline std::vector<std::vector<BYTE>> ReadPerflib() {

@@ -1,6 +1,7 @@
 #include "classlib/registry.h"
 #include "tests/iskaldor/fakewmi.h"
 #include "tests/support/keydacl.h"
+#include "tests/support/keys.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -42,12 +43,6 @@ CAutoRegKey OpenClassKey(PCWSTR pszSubkey = L"") {
     RegOpenKeyExW(HKEY_LOCAL_MACHINE, (CLASSES_KEY + GetClassIdText() + pszSubkey).c_str(), 0, KEY_ALL_ACCESS,
                   hkey.Receive());
     return hkey;
-}
-
-std::wstring ReadText(HKEY hkey, PCWSTR pszName = nullptr) {
-    RegistryValue value;
-    QueryRegistryValue(hkey, pszName, value);
-    return CByteView(value.data).ReadText();
 }
 
 // The instances that a request delivers. It has to end with one status, which is also its result.
@@ -146,9 +141,9 @@ SYSTEM_TEST("registration can be repeated, and reports what the registry refuses
     CHECK(Call("DllRegisterServer") == S_OK);
     CHECK(Call("DllRegisterServer") == S_OK);
     CAutoRegKey hkeyServer = OpenClassKey(L"\\InprocServer32");
-    CHECK(ReadText(OpenClassKey()) == L"Larkspire Zembrook WMI Provider");
-    CHECK(ReadText(hkeyServer) == GetModulePath(GetModuleHandleW(L"Iskaldor.dll")));
-    CHECK(ReadText(hkeyServer, L"ThreadingModel") == L"Apartment");
+    CHECK(ReadTestText(OpenClassKey()) == L"Larkspire Zembrook WMI Provider");
+    CHECK(ReadTestText(hkeyServer) == GetModulePath(GetModuleHandleW(L"Iskaldor.dll")));
+    CHECK(ReadTestText(hkeyServer, L"ThreadingModel") == L"Apartment");
 
     SetKeyDacl(hkeyServer, L"D:(D;;0x10002;;;WD)(A;;KR;;;WD)");
     CHECK(Call("DllRegisterServer") == E_ACCESSDENIED);

@@ -23,7 +23,7 @@ Strings NameSids(PSID* ppSids, DWORD nSids) {
 
 void Arrange(const std::wstring& strComputer, PCWSTR pszValue, const Strings& list) {
     CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, GetComputerKey(strComputer));
-    Ensure(SetRegistryText(hkey, pszValue, JoinMultiString(list), REG_MULTI_SZ) == NO_ERROR, pszValue);
+    SetTestText(hkey, pszValue, JoinMultiString(list), REG_MULTI_SZ);
 }
 
 void AddUser(const std::wstring& strComputer, std::wstring strName) {
@@ -89,8 +89,7 @@ void Editor::Settle() const {
 void Editor::ExpectError(PCWSTR pszFunction, DWORD dwErr) const {
     MessageBoxText box = program.AnswerBox();
     CHECK(box.strCaption == L"Kestrane Error");
-    CHECK(box.strText == FormatText(L"The Function:  %s\r\nCaused the following error - \r\nError %d: %s",
-                                    pszFunction, dwErr, GetSystemErrorText(dwErr).c_str()));
+    CHECK(box.strText == ApiErrorText(pszFunction, dwErr));
 }
 
 std::wstring Editor::AnswerNotice() const {

@@ -10,10 +10,8 @@ const std::wstring DENIED = L"Vantle-Error: Access denied!";
 const std::wstring SECURITY_SET = L"VantleMessage: Robot security successfully set";
 
 CProgram StartAs(const std::wstring& strUser, bool fPrivileged) {
-    REQUIRE(SetProcessUser(strUser, fPrivileged));
-    CProgram program(strUser.empty() ? ProductPath(L"Lunderby.exe") : StandinPath(L"Lunderby.exe"));
-    SetProcessUser(L"");
-    return program;
+    CRunAs user(strUser, fPrivileged);
+    return CProgram(strUser.empty() ? ProductPath(L"Lunderby.exe") : StandinPath(L"Lunderby.exe"));
 }
 
 // With no user this is the product itself.

@@ -17,7 +17,7 @@ struct Settings {
 };
 
 CProgram StartAs(const std::wstring& strUser) {
-    Ensure(SetProcessUser(strUser), L"becoming " + strUser);
+    Ensure(SetProcessUser(strUser), L"become " + strUser);
     return CProgram(StandinPath(L"Marrowick.exe"));
 }
 
@@ -106,7 +106,7 @@ struct Peer {
         state.m_pszPackage = pszPackage;
         state.m_fEncrypt = fEncrypt;
         state.m_szTargetName = SERVICE;
-        Ensure(pWire->Create(L"127.0.0.1"), L"making a socket");
+        Ensure(pWire->Create(L"127.0.0.1"), L"make a socket");
     }
     ~Peer() { state.ReleaseSecurity(); }
 

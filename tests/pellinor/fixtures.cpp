@@ -13,7 +13,7 @@ CAutoCertificate AddCertificate(PCWSTR pszStore, const std::string& strName) {
     CAutoCertificate pCert;
     Ensure(CertAddEncodedCertificateToStore(hStore, X509_ASN_ENCODING, reinterpret_cast<BYTE*>(strDer.data()),
                                             strDer.size(), CERT_STORE_ADD_NEW, pCert.Receive()),
-           L"adding a certificate");
+           L"add a certificate");
     CertCloseStore(hStore, 0);
     return pCert;
 }
@@ -25,7 +25,7 @@ void ImportKey(PCWSTR pszContainer) {
     Ensure(CryptAcquireContextW(&hProvider, pszContainer, nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET) &&
                CryptImportKey(hProvider, reinterpret_cast<BYTE*>(strBlob.data()), strBlob.size(), 0,
                               CRYPT_EXPORTABLE, &hKey),
-           L"importing the key");
+           L"import the key");
     CryptDestroyKey(hKey);
     CryptReleaseContext(hProvider, 0);
 }
@@ -39,7 +39,7 @@ void InstallCertificates() {
     for (PCSTR pszName : {"stranger", "server", "client", "expired", "nameless"})
         Ensure(CertSetCertificateContextProperty(AddCertificate(L"MY", pszName), CERT_KEY_PROV_INFO_PROP_ID,
                                                  0, &key),
-               L"attaching the key");
+               L"attach the key");
     AddCertificate(L"ROOT", "trusted");
 }
 

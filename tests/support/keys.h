@@ -22,3 +22,14 @@ inline void SetTestText(HKEY hkey, const std::wstring& strName, const std::wstri
                         DWORD dwType = REG_SZ) {
     SetTestValue(hkey, strName, dwType, {strText.c_str(), (strText.size() + 1) * sizeof(WCHAR)});
 }
+
+// Empty when the value is missing.
+inline std::vector<BYTE> ReadTestValue(HKEY hkey, PCWSTR pszName = nullptr) {
+    RegistryValue value;
+    QueryRegistryValue(hkey, pszName, value);
+    return value.data;
+}
+
+inline std::wstring ReadTestText(HKEY hkey, PCWSTR pszName = nullptr) {
+    return CByteView(ReadTestValue(hkey, pszName)).ReadText();
+}

@@ -55,6 +55,12 @@ MessageBoxText AnswerBoxOf(DWORD dwProcessId, int nButton, HDESK hdesk) {
     return text;
 }
 
+std::wstring ApiErrorText(PCWSTR pszFunction, DWORD dwErr) {
+    std::wstring strSystemText = GetSystemErrorText(dwErr);
+    return FormatText(L"The Function:  %s\r\nCaused the following error - \r\n", pszFunction) +
+           (strSystemText.empty() ? L"" : FormatText(L"Error %d: ", dwErr) + strSystemText);
+}
+
 std::wstring CatchFailure(const std::function<void()>& action) {
     std::wstring strText;
     CBackground user([&] { strText = AnswerBoxOf(GetCurrentProcessId()).strText; });

@@ -87,9 +87,10 @@ TEST_CASE("the system can walk every mutated descriptor that is taken") {
 }
 
 TEST_CASE("the pipe lets everyone read and write, and the service do all") {
-    REQUIRE(SetProcessUser(L"Service"));
-    std::optional<SelfRelativeDescriptor> sdPipe = CreatePipeSecurity();
-    SetProcessUser(L"");
+    std::optional<SelfRelativeDescriptor> sdPipe = [] {
+        CRunAs user(L"Service");
+        return CreatePipeSecurity();
+    }();
 
     auto asText = [](CByteView sd) {
         return Describe({MT_ROBOT_SECURITY, DACL_SECURITY_INFORMATION, 0},

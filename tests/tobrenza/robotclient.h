@@ -5,9 +5,9 @@
 
 #include "classlib/text.h"
 #include "lunderby/connection.h"
-#include "standin/identity.h"
 #include "tests/support/files.h"
 #include "tests/support/service.h"
+#include "tests/support/user.h"
 #include "tests/support/wait.h"
 #include "tobrenza/descriptor.h"
 
@@ -62,9 +62,8 @@ public:
 
     // Connects and makes itself known as a named user.
     explicit CRobotClient(const std::wstring& strUser, bool fPrivileged = false) : CRobotClient() {
-        Ensure(SetProcessUser(strUser, fPrivileged), L"change the user");
+        CRunAs user(strUser, fPrivileged);
         Heard();
-        SetProcessUser(L"");
     }
 
     std::wstring Next() {

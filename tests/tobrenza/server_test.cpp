@@ -137,10 +137,11 @@ SYSTEM_TEST("mutated frames and abrupt closes leave the service as it was") {
     client.Ask(MT_QUERY_LOCK_STATE, L"R");
     const int nHandles = CountHandles(dwProcessId);
 
-    REQUIRE(SetProcessUser(L"Mallory"));
-    std::mt19937 random(7);
-    SendMutatedFrames(random, 300);
-    SetProcessUser(L"");
+    {
+        CRunAs user(L"Mallory");
+        std::mt19937 random(7);
+        SendMutatedFrames(random, 300);
+    }
 
     CHECK(Eventually([&] { return CountHandles(dwProcessId) <= nHandles; }));
     CHECK(client.Ask(MT_QUERY_LOCK_STATE, L"R") == L"Robot Locked by Alice");
