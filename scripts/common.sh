@@ -41,11 +41,22 @@ debian_download() {
     rm -rf "$folder/apt"
 }
 
+# forget_other_checkout <target>: a build folder that came along when its checkout was copied or moved still
+# builds into the old place, and the run prefix's services are the old place's programs: both start afresh.
+forget_other_checkout() {
+    local source
+    source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/$1/CMakeCache.txt" 2>/dev/null) || true
+    [ -n "$source" ] && [ "$source" != "$(cd "$ROOT" && pwd -P)" ] || return 0
+    echo "The build folder was made for $source: configuring it afresh"
+    rm -rf "${BUILD:?}/$1" "$BUILD/prefixes/run"
+}
+
 # build <target>...: installs what is missing and builds for each of x86 and x64 that is named.
 build() {
     local target
     install_packages $(grep -v '^#' "$ROOT/scripts/packages.txt")
     for target; do
+        forget_other_checkout "$target"
         [ -f "$BUILD/$target/build.ninja" ] || (cd "$ROOT" && cmake --preset "$target" >/dev/null)
         cmake --build "$BUILD/$target" ${JOBS:+--parallel "$JOBS"}
     done
