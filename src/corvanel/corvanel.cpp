@@ -88,7 +88,7 @@ void Want(HWND hwnd, Work work) {
             StartMonitoring(hwnd);
             g_wanted |= WORK_PASS;
         } else if (TakeWork(WORK_PASS)) {
-            // A notification can still be in the queue when its log has been closed.
+            // Nothing to read while not monitoring: a notice can outlive its log, and a start can fail.
             if (g_hEventLog)
                 AppendNewRecords(g_hEventLog, GetDlgItem(hwnd, IDC_RECORDS));
             g_wanted |= WORK_DETAILS;
