@@ -1,5 +1,6 @@
 // Corvanel: lists the records of an event log as they arrive, and shows the selected one's texts.
 #include <iterator>
+#include <utility>
 
 #include "classlib/printbuf.h"
 #include "classlib/text.h"
@@ -35,14 +36,6 @@ void ShowRecordDetails(HWND hwnd) {
         SetControlText(hwnd, IDC_DETAILS, FormatRecordDetails(g_strLog.c_str(), *record));
 }
 
-void ReadNewRecords(HANDLE hEventLog, HWND hwnd) {
-    // A notification can still be in the queue when its log has been closed.
-    if (!hEventLog)
-        return;
-    AppendNewRecords(hEventLog, GetDlgItem(hwnd, IDC_RECORDS));
-    ShowRecordDetails(hwnd);
-}
-
 void ShowError(HWND hwnd, DWORD dwErr) {
     CPrintBuf text;
     text.PrintError(dwErr);
@@ -60,7 +53,6 @@ void StartMonitoring(HWND hwnd) {
 
     // Another computer's log refuses this, and is then listed as it stands.
     NotifyChangeEventLog(g_hEventLog, g_hNotifyEvent);
-    ReadNewRecords(g_hEventLog, hwnd);
 }
 
 void StopMonitoring(HWND hwnd) {
@@ -70,6 +62,41 @@ void StopMonitoring(HWND hwnd) {
         ClearRecords(GetDlgItem(hwnd, IDC_RECORDS));
     }
     SetControlText(hwnd, IDC_DETAILS, L"");
+}
+
+// What the dialog thread has been asked to do.
+enum Work : unsigned { WORK_NONE = 0, WORK_RESTART = 1, WORK_PASS = 2, WORK_DETAILS = 4 };
+unsigned g_wanted = WORK_NONE;
+bool g_fWorking;
+
+bool TakeWork(Work work) {
+    bool fWanted = g_wanted & work;
+    g_wanted &= ~work;
+    return fWanted;
+}
+
+// A box that the monitor shows runs a message loop of its own. There the watcher's notices, the list's
+// selections and "Monitor" only leave their work here, for when the box has been answered: run inside the
+// box, they would open a box over it, or render one line while another is being written.
+void Want(HWND hwnd, Work work) {
+    g_wanted |= work;
+    if (std::exchange(g_fWorking, true))
+        return;
+    while (g_wanted != WORK_NONE) {
+        if (TakeWork(WORK_RESTART)) {
+            StopMonitoring(hwnd);
+            StartMonitoring(hwnd);
+            g_wanted |= WORK_PASS;
+        } else if (TakeWork(WORK_PASS)) {
+            // Nothing to read while not monitoring: a notice can outlive its log, and a start can fail.
+            if (g_hEventLog)
+                AppendNewRecords(g_hEventLog, GetDlgItem(hwnd, IDC_RECORDS));
+            g_wanted |= WORK_DETAILS;
+        } else if (TakeWork(WORK_DETAILS)) {
+            ShowRecordDetails(hwnd);
+        }
+    }
+    g_fWorking = false;
 }
 
 BOOL MonitorDlg_OnInitDialog(HWND hwnd) {
@@ -87,7 +114,7 @@ BOOL MonitorDlg_OnInitDialog(HWND hwnd) {
     SendDlgItemMessageW(hwnd, IDC_RECORDS, LB_SETTABSTOPS, std::size(TAB_STOPS),
                         reinterpret_cast<LPARAM>(TAB_STOPS));
 
-    StartMonitoring(hwnd);
+    Want(hwnd, WORK_RESTART);
     SetFocus(GetDlgItem(hwnd, IDC_DETAILS));
     return FALSE;
 }
@@ -99,12 +126,11 @@ void MonitorDlg_OnCommand(HWND hwnd, int nID, UINT uNotify) {
         EndDialog(hwnd, nID);
         break;
     case IDC_MONITOR:
-        StopMonitoring(hwnd);
-        StartMonitoring(hwnd);
+        Want(hwnd, WORK_RESTART);
         break;
     case IDC_RECORDS:
         if (uNotify == LBN_SELCHANGE)
-            ShowRecordDetails(hwnd);
+            Want(hwnd, WORK_DETAILS);
         break;
     }
 }
@@ -117,7 +143,7 @@ DialogResult MonitorDlg_Proc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         MonitorDlg_OnCommand(hwnd, LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_LOG_CHANGED:
-        ReadNewRecords(g_hEventLog, hwnd);
+        Want(hwnd, WORK_PASS);
         return NOT_HANDLED;
     }
     return g_layout.HandleMessage(uMsg, lParam);

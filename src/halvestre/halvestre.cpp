@@ -1,6 +1,7 @@
 // Halvestre: lists the message table of a program or a library.
 #include <algorithm>
 
+#include "classlib/text.h"
 #include "classlib/uilayout.h"
 #include "halvestre/messagetable.h"
 #include "halvestre/resource.h"
@@ -8,6 +9,9 @@
 namespace {
 
 constexpr int LISTING_BYTES = 128 * 1024 * 1024;
+// The field lays out a text as it takes it, at about a second a million characters. A few blocks that share
+// one run of entries make a listing of millions of lines out of a small module.
+constexpr int MAX_SHOWN_CHARS = 1024 * 1024;
 constexpr int EXCERPT_CHARS = 64 * 1024;
 
 constexpr FilePrompt MODULE_PROMPT{
@@ -18,16 +22,27 @@ constexpr FilePrompt MODULE_PROMPT{
 
 CUILayout g_layout;
 
+// Shows the start of the listing, and why no more.
+void ShowExcerpt(HWND hwnd, const CPrintBuf& listing, const std::wstring& strWhy) {
+    int cchShown = std::min(listing.GetLength(), EXCERPT_CHARS);
+    SetControlText(hwnd, IDC_LISTING,
+                   FormatText(L"%s: these are its first %d characters.\r\n\r\n", strWhy.c_str(), cchShown) +
+                       std::wstring(listing.GetText(), cchShown));
+}
+
 void DumpMessageTable(PCWSTR pszPath, HWND hwnd) {
     CPrintBuf listing(LISTING_BYTES);
     try {
         ListModuleMessages(pszPath, listing);
-        SetDlgItemTextW(hwnd, IDC_LISTING, listing.GetText());
     } catch (const CFailure&) {
-        // The user has seen the report. Laying out a full buffer would stall the field, so show its start.
-        SetControlText(hwnd, IDC_LISTING,
-                       std::wstring(listing.GetText(), std::min(listing.GetLength(), EXCERPT_CHARS)));
+        // The user has seen the report.
+        return ShowExcerpt(hwnd, listing, L"The listing outgrew its buffer");
     }
+    if (listing.GetLength() > MAX_SHOWN_CHARS)
+        return ShowExcerpt(
+            hwnd, listing,
+            FormatText(L"The listing has %d characters, too many to show", listing.GetLength()));
+    SetDlgItemTextW(hwnd, IDC_LISTING, listing.GetText());
 }
 
 void OnBrowse(HWND hwnd) {

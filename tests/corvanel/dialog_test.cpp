@@ -116,3 +116,37 @@ SYSTEM_TEST("hostile records get their lines, and the records after them still a
     for (int nLine : {0, 1})
         CHECK(monitor.DetailsOf(nLine) == L"Type: (unknown\r\nCategory: (null)\r\nMessage: (null)");
 }
+
+SYSTEM_TEST("while a record's overflow box is open, nothing more is read or rendered") {
+    // Each "%5" becomes 1,000 characters, so that a few dozen of them outgrow the details.
+    std::wstring strKey = GetSourceKey(L"Flood");
+    RegisterFile(strKey, L"EventMessageFile",
+                 WriteMessageModule(L"flood", BuildTable({{1, {L"%1", L"All is well."}}})));
+    RegisterFile(strKey, L"ParameterMessageFile",
+                 WriteMessageModule(L"parameter", BuildTable({{5, {std::wstring(1000, L'p')}}})));
+    std::wstring strFlood;
+    for (int n = 0; n < 40; n++)
+        strFlood += L"%5";
+    auto reportFlood = [&] { ReportWarning(L"Flood", 1, {strFlood.c_str()}); };
+
+    Monitor monitor;
+    reportFlood();
+    WaitUntil(L"the overflow box opens", [&] { return monitor.program.ShowsBox(); });
+
+    // Announced one by one under the box, each would open another box over it.
+    constexpr int FLOODS = 8;
+    for (int n = 0; n < FLOODS; n++)
+        reportFlood();
+    ReportWarning(L"Flood", 2);
+    CHECK(!Eventually(
+        [&] {
+            return monitor.dialog.Send(IDC_RECORDS, LB_GETCOUNT) != 1 || monitor.program.CountBoxes() > 1;
+        },
+        3000));
+
+    // Answered, the box lets the kept notice read them all and render the newest, which opens no box.
+    CHECK(monitor.program.AnswerBox().strText == L"CPrintBuf attempted to go over the maximum size.");
+    CHECK(monitor.DetailsAt(FLOODS + 2) == L"Type: Warning\r\nCategory: (null)\r\nMessage: All is well.");
+    CHECK(monitor.dialog.Send(IDC_RECORDS, LB_GETCURSEL) == FLOODS + 1);
+    CHECK(!monitor.program.ShowsBox());
+}

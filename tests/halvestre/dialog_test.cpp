@@ -86,6 +86,28 @@ SYSTEM_TEST("a listing that outgrows its reservation is reported, and the lister
     Lister lister;
     lister.Choose(WriteMessageModule(L"huge", table));
     CHECK(lister.program.AnswerBox().strText == L"CPrintBuf attempted to go over the maximum size.");
-    lister.dialog.WaitForText(IDC_LISTING, L"00000000   xxx");
+    CHECK(lister.dialog.WaitForText(IDC_LISTING, L"00000000   xxx")
+              .starts_with(L"The listing outgrew its buffer: these are its first 65536 characters.\r\n\r\n"));
     CHECK(lister.List(WriteMessageModule(L"small", BuildTable({{1, {L"one"}}}))) == L"00000001   one");
+}
+
+SYSTEM_TEST("a listing too long for its field is cut, and says so") {
+    // A module of 46 KB: every block lists the one run of empty entries, which makes 60 million characters.
+    constexpr DWORD BLOCKS = 545, ENTRIES = 10'000;
+    Bytes table(OffsetOfBlock(BLOCKS));
+    Poke(table, 0, BLOCKS);
+    for (DWORD n = 0; n < BLOCKS; n++)
+        Poke(table, OffsetOfBlock(n),
+             MESSAGE_RESOURCE_BLOCK{n * ENTRIES, n * ENTRIES + ENTRIES - 1, OffsetOfBlock(BLOCKS)});
+    for (DWORD n = 0; n < ENTRIES; n++)
+        table.insert(table.end(), {4, 0, MESSAGE_RESOURCE_UNICODE, 0});
+
+    Lister lister;
+    std::wstring strListing = lister.List(WriteMessageModule(L"shared", table));
+    CHECK(strListing.starts_with(L"The listing has 59950000 characters, too many to show: these are its "
+                                 L"first 65536 characters.\r\n\r\n"
+                                 L"00000000   00000001   00000002   "));
+    CHECK(strListing.size() < 66'000);
+    CHECK(!lister.program.ShowsBox());
+    lister.dialog.Screenshot(L"halvestre-cut");
 }

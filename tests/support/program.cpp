@@ -128,6 +128,10 @@ bool CProgram::ShowsBox() const {
     return FindWindowOf(Id(), IsMessageBox);
 }
 
+int CProgram::CountBoxes() const {
+    return std::ranges::count_if(GetWindowsOf(Id()), IsMessageBox);
+}
+
 void CProgram::PickFile(const std::wstring& strTitle, const std::wstring& strPath) const {
     CWindow dialog = Dialog(strTitle);
     int nNameField = IsWindowVisible(GetDlgItem(dialog.Handle(), cmb13)) ? cmb13 : edt1;

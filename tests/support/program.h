@@ -42,6 +42,7 @@ public:
     CWindow Dialog(const std::wstring& strCaption = L"") const;
 
     bool ShowsBox() const;
+    int CountBoxes() const;
     MessageBoxText AnswerBox(int nButton = IDOK) const { return AnswerBoxOf(Id(), nButton); }
 
     // Types a path into the open-file dialog with this title and presses Open.
