@@ -131,13 +131,13 @@ SYSTEM_TEST("a list ends where the manager hands back a resume point that it was
     Strings all = SnapshotNames(scm);
 
     struct Case {
-        PCWSTR pszWhat;
+        PCSTR pszWhat;
         DWORD (*pfnNext)(DWORD dwGiven, DWORD dwMoved);
         int nCalls;
     };
     constexpr Case CASES[] = {
-        {L"stays", [](DWORD dwGiven, DWORD) { return dwGiven; }, 1},
-        {L"goes back to the start", [](DWORD dwGiven, DWORD dwMoved) { return dwGiven ? 0 : dwMoved; }, 2},
+        {"stays", [](DWORD dwGiven, DWORD) { return dwGiven; }, 1},
+        {"goes back to the start", [](DWORD dwGiven, DWORD dwMoved) { return dwGiven ? 0 : dwMoved; }, 2},
     };
     for (const Case& c : CASES) {
         CAPTURE(c.pszWhat);
