@@ -7,6 +7,7 @@
 #include "dolvary/combobox.h"
 #include "dolvary/fields.h"
 #include "dolvary/resource.h"
+#include "kestrane/apierror.h"
 
 CScmCtrl g_scm(SC_MANAGER_CONNECT, nullptr);
 ShownService g_shown;
@@ -31,10 +32,17 @@ void FillNameList(HWND hwnd) {
     std::wstring strPrevious = GetControlText(hwnd, IDC_NAME);
     CComboBox names(hwnd, IDC_NAME);
     names.Clear();
-    if (g_scm.OpenOK() && g_scm.CreateStatusSnapshot(SERVICE_STATE_ALL))
+
+    // A list that breaks off shows what came before, and why it ends there.
+    DWORD dwErr = NO_ERROR;
+    if (g_scm.OpenOK()) {
+        dwErr = ErrorOf(g_scm.CreateStatusSnapshot(SERVICE_STATE_ALL));
         for (int n = 0; n < g_scm.GetStatusSnapshotNum(); n++)
             names.Add(g_scm.GetStatusSnapshot(n)->lpServiceName);
+    }
     names.Select(std::max(names.FindPrefix(strPrevious.c_str()), 0));
+    if (dwErr != NO_ERROR)
+        ReportApiError(L"EnumServicesStatus", dwErr);
 }
 
 void ClearStatusList(HWND hwnd) {

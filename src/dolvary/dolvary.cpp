@@ -5,6 +5,9 @@
 #include "dolvary/display.h"
 #include "dolvary/fields.h"
 #include "dolvary/resource.h"
+#include "kestrane/apierror.h"
+
+const PCWSTR g_pszErrorCaption = L"Dolvary Error";
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "dolvary/scmctrl.h"
 
+#include <algorithm>
 #include <iterator>
 
 BOOL CScmCtrl::Open(DWORD dwDesiredAccess, PCWSTR pszMachine) {
@@ -42,13 +43,14 @@ BOOL CScmCtrl::CreateStatusSnapshot(DWORD dwServiceState) {
     VERIFY(OpenOK());
     DropSnapshot();
 
+    // A manager that hands back a position it was given before would send the same parts for ever.
+    std::vector<DWORD> asked;
     DWORD dwResume = 0, dwErr;
-    do
+    do {
+        asked.push_back(dwResume);
         dwErr = AppendSnapshotPage(dwServiceState, dwResume);
-    while (dwErr == ERROR_MORE_DATA);
+    } while (dwErr == ERROR_MORE_DATA && std::ranges::find(asked, dwResume) == asked.end());
 
-    if (dwErr != NO_ERROR)
-        DropSnapshot();
     SetLastError(dwErr);
     return dwErr == NO_ERROR;
 }

@@ -24,7 +24,7 @@ public:
     // Null, with the duration untouched, unless the database is locked.
     PCWSTR QueryLockOwner(PDWORD pdwLockDuration);
 
-    // Takes the status of every Win32 service in a state group.
+    // Takes the status of every Win32 service in a state group; a failure keeps the entries before it.
     BOOL CreateStatusSnapshot(DWORD dwServiceState);
     int GetStatusSnapshotNum() const;
     const ENUM_SERVICE_STATUSW* GetStatusSnapshot(int nIndex) const;

@@ -5,5 +5,6 @@
 
 #include <string_view>
 
-// "." is this machine. Returns a Win32 error code; on success the time is a valid one, in UTC.
+// "." is this machine. Returns a Win32 error code, ERROR_TIMEOUT when the server is silent for seconds; on
+// success the time is a valid one, in UTC.
 DWORD QueryServerTime(std::wstring_view server, SYSTEMTIME& stUtc);

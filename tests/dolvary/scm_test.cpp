@@ -1,12 +1,28 @@
 #include "tests/dolvary/fixture.h"
+#include "tests/support/importhook.h"
+
+namespace {
+
+Strings SnapshotNames(CScmCtrl& scm) {
+    Strings names;
+    for (int n = 0; n < scm.GetStatusSnapshotNum(); n++)
+        names.push_back(scm.GetStatusSnapshot(n)->lpServiceName);
+    return names;
+}
+
+void InstallMany(int nServices) {
+    for (int n = 0; n < nServices; n++)
+        Install(FormatText(L"Many%04d", n).c_str(),
+                {.pszDisplayName = FormatText(L"The service with the number %d", n).c_str()});
+}
+
+}  // namespace
 
 SYSTEM_TEST("the list holds all of a thousand services, and no driver") {
     Strings names;
-    for (int n = 0; n < 1000; n++) {
+    for (int n = 0; n < 1000; n++)
         names.push_back(FormatText(L"Many%04d", n));
-        Install(names.back().c_str(),
-                {.pszDisplayName = FormatText(L"The service with the number %d", n).c_str()});
-    }
+    InstallMany(1000);
     Install(L"ManyDriver", {.dwServiceType = SERVICE_KERNEL_DRIVER});
 
     Dolvary dolvary;
@@ -106,4 +122,76 @@ SYSTEM_TEST("a service is opened by its display name, and waited for") {
     CHECK(scm.OpenOK());
     CHECK(ErrorOf(scm.Open(SC_MANAGER_CONNECT, L"NOWHERE")) == RPC_S_SERVER_UNAVAILABLE);
     CHECK(!scm.OpenOK());
+}
+
+SYSTEM_TEST("a list ends where the manager hands back a resume point that it was given before") {
+    InstallMany(30);
+    CScmCtrl scm(SC_MANAGER_ENUMERATE_SERVICE, nullptr);
+    REQUIRE(scm.CreateStatusSnapshot(SERVICE_STATE_ALL));
+    Strings all = SnapshotNames(scm);
+
+    struct Case {
+        PCSTR pszWhat;
+        DWORD (*pfnNext)(DWORD dwGiven, DWORD dwMoved);
+        int nCalls;
+    };
+    constexpr Case CASES[] = {
+        {"stays", [](DWORD dwGiven, DWORD) { return dwGiven; }, 1},
+        {"goes back to the start", [](DWORD dwGiven, DWORD dwMoved) { return dwGiven ? 0 : dwMoved; }, 2},
+    };
+    for (const Case& c : CASES) {
+        CAPTURE(c.pszWhat);
+        constexpr int MAX_CALLS = 100;
+        int nCalls = 0;
+        size_t nReturned = 0;
+        CImportHook hook(EnumServicesStatusW, [&](auto pfn, SC_HANDLE hSCM, DWORD dwType, DWORD dwState,
+                                                  ENUM_SERVICE_STATUSW* pList, DWORD cb, DWORD* pcbNeeded,
+                                                  DWORD* pnReturned, DWORD* pnResume) {
+            if (++nCalls > MAX_CALLS) {
+                SetLastError(ERROR_CANCELLED);
+                return FALSE;
+            }
+            // Small parts, so that a short list comes in several.
+            DWORD dwGiven = *pnResume;
+            BOOL fOk =
+                pfn(hSCM, dwType, dwState, pList, std::min<DWORD>(cb, 1024), pcbNeeded, pnReturned, pnResume);
+            nReturned += *pnReturned;
+            if (!fOk && GetLastError() == ERROR_MORE_DATA)
+                *pnResume = c.pfnNext(dwGiven, *pnResume);
+            return fOk;
+        });
+
+        CHECK(ErrorOf(scm.CreateStatusSnapshot(SERVICE_STATE_ALL)) == ERROR_MORE_DATA);
+        CHECK(nCalls == c.nCalls);
+        Strings kept = SnapshotNames(scm);
+        CHECK(kept.size() == nReturned);
+        CHECK(kept.size() < all.size());
+        CHECK(kept == Strings(all.begin(), all.begin() + std::min(kept.size(), all.size())));
+    }
+}
+
+// Wine's own manager answers each part of a long list with the first part, and leaves the resume point at 0.
+SYSTEM_TEST("under a manager that sends the first part for ever, the dialog opens with it and the error") {
+    InstallMany(400);
+    auto pfnSystem = reinterpret_cast<decltype(&EnumServicesStatusW)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"advapi32.dll"), "EnumServicesStatusW")));
+    std::vector<BYTE> page(32 * 1024);
+    DWORD cbNeeded, nEntries = 0, dwResume = 0;
+    BOOL fOk = pfnSystem(Manager().GetHandle(), SERVICE_WIN32, SERVICE_STATE_ALL,
+                         reinterpret_cast<ENUM_SERVICE_STATUSW*>(page.data()), page.size(), &cbNeeded,
+                         &nEntries, &dwResume);
+    Ensure(!fOk && GetLastError() == ERROR_MORE_DATA && nEntries > 0 && dwResume == 0,
+           L"find the system's manager leaving the resume point where it was");
+
+    CProgram program(ProductPath(L"Dolvary.exe"));
+    MessageBoxText box = program.AnswerBox();
+    CHECK(box.strCaption == L"Dolvary Error");
+    CHECK(box.strText == ApiErrorText(L"EnumServicesStatus", ERROR_MORE_DATA));
+
+    CWindow dialog = program.Dialog(L"Dolvary");
+    Strings listed = dialog.Items(IDC_NAME);
+    CHECK(listed.size() == nEntries);
+    CHECK(dialog.Text(IDC_NAME) == listed.at(0));
+    dialog.Close();
+    CHECK(program.WaitForExit() == 0);
 }

@@ -12,7 +12,7 @@ struct MessageBoxText {
 // Waits for a message box of a process, reads it and presses a button.
 MessageBoxText AnswerBoxOf(DWORD dwProcessId, int nButton = IDOK, HDESK hdesk = nullptr);
 
-// What the error box that Kestrane and Brisquel share says of a call that failed.
+// What the error box that Kestrane, Brisquel and Dolvary share says of a call that failed.
 std::wstring ApiErrorText(PCWSTR pszFunction, DWORD dwErr);
 
 // Runs code of this process that has to show one box and then throw CFailure. Returns the box's text.

@@ -7,6 +7,9 @@ namespace {
 
 const std::wstring YARROWEN = ProductPath(L"Yarrowen.exe");
 
+// The tests' zone is nine hours ahead of UTC.
+const SYSTEMTIME ST_VALID{2024, 2, 3, 28, 20, 4, 5, 0};
+
 void CheckFailure(const CProgram& client, DWORD dwErr) {
     MessageBoxText box = client.AnswerBox();
     CHECK(box.strCaption == YARROWEN);
@@ -63,8 +66,6 @@ SYSTEM_TEST("a reply is shown in the local zone, and only if it is a whole and v
     CProgram client(YARROWEN);
     CWindow dialog = client.Dialog();
 
-    // The tests' zone is nine hours ahead of UTC.
-    const SYSTEMTIME ST_VALID{2024, 2, 3, 28, 20, 4, 5, 0};
     Reply(dialog, ST_VALID, sizeof ST_VALID);
     CHECK(dialog.WaitForText(IDC_TIME, L":") == L"5:04:05 AM");
     CHECK(dialog.Text(IDC_DATE) == L"Thursday, February 29, 2024");
@@ -81,4 +82,20 @@ SYSTEM_TEST("a reply is shown in the local zone, and only if it is a whole and v
     CAutoFile hOther = ConnectToTimePipe();
     dialog.Press(IDOK);
     CheckFailure(client, ERROR_PIPE_BUSY);
+}
+
+SYSTEM_TEST("a server that connects and never writes holds the client up for seconds only") {
+    CProgram client(YARROWEN);
+    CWindow dialog = client.Dialog();
+    {
+        // Anyone may create the pipe while the service is away. This one stays silent for longer than the
+        // test waits for the box.
+        CAutoFile hPipe(CreateNamedPipeW(TIME_PIPE, PIPE_ACCESS_OUTBOUND, 0, 1, 16, 16, 0, nullptr));
+        dialog.BeginPress(IDOK);
+        ConnectNamedPipe(hPipe, nullptr);
+        CheckFailure(client, ERROR_TIMEOUT);
+    }
+
+    Reply(dialog, ST_VALID, sizeof ST_VALID);
+    CHECK(dialog.WaitForText(IDC_TIME, L":") == L"5:04:05 AM");
 }
