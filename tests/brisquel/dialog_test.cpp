@@ -291,3 +291,36 @@ SYSTEM_TEST("a kind enables the fields that can give it, and a click into a fiel
         CHECK(dialog.IsChecked(nField == IDC_NAME ? IDC_BY_NAME : IDC_BY_ID));
     }
 }
+
+SYSTEM_TEST("a failed open closes the station that it visited and the object that it opened") {
+    CBrisquel brisquel;
+    CreateWindowStationW(L"Station", 0, GENERIC_ALL, nullptr);
+    // A pipe has no file index, by which the stand-in keeps a file's security.
+    HANDLE hPipe = CreateNamedPipeW(L"\\\\.\\pipe\\Pipe", PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
+    std::wstring strId = std::to_wstring(GetCurrentProcessId());
+
+    struct {
+        std::function<void()> open;
+        PCWSTR pszFunction;
+        DWORD dwErr;
+    } const FAILURES[] = {
+        {[&] { brisquel.EditByName(L"Desktop", L"Station\\Missing"); }, L"OpenDesktop", ERROR_FILE_NOT_FOUND},
+        {[&] { brisquel.EditById(L"File", strId, hPipe); }, L"Get[Named]SecurityInfo",
+         ERROR_INVALID_FUNCTION},
+    };
+    // The first round also opens what the system keeps open for good.
+    for (const auto& failure : FAILURES) {
+        failure.open();
+        brisquel.CheckErrorBox(failure.pszFunction, failure.dwErr);
+    }
+    for (const auto& failure : FAILURES) {
+        std::wstring strFunction = failure.pszFunction;
+        CAPTURE(strFunction);
+        int nHandles = CountHandles(brisquel.Id());
+        failure.open();
+        brisquel.CheckErrorBox(failure.pszFunction, failure.dwErr);
+        // Answered only once the command has ended.
+        brisquel.dialog.Caption();
+        CHECK(CountHandles(brisquel.Id()) == nHandles);
+    }
+}
