@@ -291,3 +291,38 @@ SYSTEM_TEST("a kind enables the fields that can give it, and a click into a fiel
         CHECK(dialog.IsChecked(nField == IDC_NAME ? IDC_BY_NAME : IDC_BY_ID));
     }
 }
+
+SYSTEM_TEST("a failed open closes the station that it visited and the object that it opened") {
+    CBrisquel brisquel;
+    CreateWindowStationW(L"Station", 0, GENERIC_ALL, nullptr);
+    // Over the stand-in, a pipe given as a file fails the check: it keeps a file's security by the file's
+    // index, which a pipe has not.
+    HANDLE hPipe = CreateNamedPipeW(L"\\\\.\\pipe\\Pipe", PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
+    std::wstring strId = std::to_wstring(GetCurrentProcessId());
+
+    struct Failure {
+        std::function<void()> open;
+        PCWSTR pszFunction;
+        DWORD dwErr;
+    } const FAILURES[] = {
+        {[&] { brisquel.EditByName(L"Desktop", L"Station\\Missing"); }, L"OpenDesktop", ERROR_FILE_NOT_FOUND},
+        {[&] { brisquel.EditById(L"File", strId, hPipe); }, L"Get[Named]SecurityInfo",
+         ERROR_INVALID_FUNCTION},
+    };
+    auto fail = [&](const Failure& failure) {
+        failure.open();
+        brisquel.CheckErrorBox(failure.pszFunction, failure.dwErr);
+        brisquel.dialog.Caption();  // answered once the command has ended
+    };
+
+    // The first round also opens what the system keeps open for good.
+    for (const Failure& failure : FAILURES)
+        fail(failure);
+    for (const Failure& failure : FAILURES) {
+        std::wstring strFunction = failure.pszFunction;
+        CAPTURE(strFunction);
+        int nHandles = CountHandles(brisquel.Id());
+        fail(failure);
+        CHECK(CountHandles(brisquel.Id()) == nHandles);
+    }
+}

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstring>
+
 #include "ostravin/filecopy.h"
 #include "ostravin/iorequest.h"
 #include "tests/ostravin/noise.h"
@@ -66,6 +69,49 @@ Traffic CopyWithFault(Fault fault, bool fInWrite, DWORD nBlock) {
     traffic.fCopied = CopyFileUnbuffered(SOURCE, COPY);
     traffic.nInFlight = inFlight.size();
     return traffic;
+}
+
+// Removes the files when it goes, whatever the test's outcome.
+struct ScratchFiles {
+    std::vector<PCWSTR> files;
+    ~ScratchFiles() {
+        for (PCWSTR pszFile : files)
+            DeleteFileW(pszFile);
+    }
+};
+
+void WriteAt(HANDLE hFile, LONGLONG nOffset, const std::vector<BYTE>& bytes) {
+    DWORD cb;
+    Ensure(SetFilePointerEx(hFile, {.QuadPart = nOffset}, nullptr, FILE_BEGIN) &&
+               WriteFile(hFile, bytes.data(), bytes.size(), &cb, nullptr),
+           L"write into the source");
+}
+
+// Compares a piece at a time, so that neither file has to fit in memory. Returns the first offset that
+// differs, or -1.
+LONGLONG FirstDifference(PCWSTR pszFirst, PCWSTR pszSecond) {
+    constexpr DWORD PIECE = 4 * 1024 * 1024;
+    auto open = [](PCWSTR pszFile) {
+        CAutoFile hFile(CreateFileW(pszFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        Ensure(hFile.IsValid(), L"open a file to compare");
+        return hFile;
+    };
+    CAutoFile hFirst = open(pszFirst), hSecond = open(pszSecond);
+    std::vector<BYTE> first(PIECE), second(PIECE);
+    for (LONGLONG nOffset = 0;; nOffset += PIECE) {
+        DWORD cbFirst, cbSecond;
+        Ensure(ReadFile(hFirst, first.data(), PIECE, &cbFirst, nullptr) &&
+                   ReadFile(hSecond, second.data(), PIECE, &cbSecond, nullptr),
+               L"read the files to compare");
+        // memcmp for speed: this is compiled without optimisation.
+        if (cbFirst != cbSecond || std::memcmp(first.data(), second.data(), cbFirst) != 0) {
+            auto itEnd = first.begin() + std::min(cbFirst, cbSecond);
+            return nOffset + (std::mismatch(first.begin(), itEnd, second.begin()).first - first.begin());
+        }
+        if (cbFirst == 0)
+            return -1;
+    }
 }
 
 }  // namespace
@@ -150,4 +196,27 @@ TEST_CASE("a request reaches beyond 4 GB, and the stand-in refuses one that is n
     CHECK(ErrorOf(whole.Read(hFile, &liOdd)) == ERROR_INVALID_PARAMETER);
     CHECK(ErrorOf(ragged.Write(hFile)) == ERROR_INVALID_PARAMETER);
     CHECK(ErrorOf(SetFilePointerEx(hFile, liOdd, nullptr, FILE_BEGIN)) == ERROR_INVALID_PARAMETER);
+}
+
+TEST_CASE("a sparse source a little above 4 GB is copied whole") {
+    constexpr WCHAR HUGE_SOURCE[] = L"C:\\huge.bin", HUGE_COPY[] = L"C:\\huge copy.bin";
+    constexpr LONGLONG FOUR_GB = 1LL << 32, SIZE = FOUR_GB + 3 * BLOCK + 1'000;
+    ScratchFiles scratch{{HUGE_SOURCE, HUGE_COPY}};
+
+    // Data only where a 32-bit size or offset would lose it: at the start, across 4 GB and in the ragged
+    // tail. The host stores nothing for the rest.
+    {
+        CAutoFile hFile(CreateFileW(HUGE_SOURCE, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        REQUIRE(hFile.IsValid());
+        WriteAt(hFile, 0, MakeNoise(BLOCK));
+        WriteAt(hFile, FOUR_GB - BLOCK / 2, MakeNoise(BLOCK + 1));
+        WriteAt(hFile, SIZE - 3'000, MakeNoise(3'000));
+    }
+
+    CHECK(CopyFileUnbuffered(HUGE_SOURCE, HUGE_COPY));
+    CAutoFile hCopy(CreateFileW(HUGE_COPY, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER liSize{};
+    CHECK((GetFileSizeEx(hCopy, &liSize) && liSize.QuadPart == SIZE));
+    hCopy.Close();
+    CHECK(FirstDifference(HUGE_SOURCE, HUGE_COPY) == -1);
 }
