@@ -119,6 +119,7 @@ SYSTEM_TEST("the optex keeps a count exact under the threads of several processe
     for (const CProgram& peer : peers)
         CHECK(peer.WaitForExit() == 0);
     CHECK(LONG{pTally->nCount} == PEERS * PEER_THREADS * PEER_INCREMENTS);
+    CHECK(DWORD{pTally->dwLongestWaitMs} < HANDOVER_LIMIT_MS);
     CHECK(LONG{pRecord->lLockCount} == 0);
 }
 
