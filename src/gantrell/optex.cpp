@@ -107,21 +107,16 @@ void COptex::SetSpinCount(DWORD dwSpinCount) {
         InterlockedExchange(AsLong(m_psi->dwSpinCount), dwSpinCount);
 }
 
-void COptex::TakeOwnership(DWORD dwThreadId) {
-    m_psi->dwOwnerThreadId = dwThreadId;
-    m_psi->lRecursionCount = 1;
-}
-
 BOOL COptex::TryEnter() {
     VERIFY(IsInitialized());
     DWORD dwThreadId = GetCurrentThreadId();
     DWORD dwSpinsLeft = std::min(DWORD{m_psi->dwSpinCount}, MAX_SPIN_COUNT);
     do {
         if (InterlockedCompareExchange(&m_psi->lLockCount, 1, 0) == 0) {
-            TakeOwnership(dwThreadId);
-            return TRUE;
-        }
-        if (m_psi->dwOwnerThreadId == dwThreadId) {
+            if (TakeOverFrom(0, dwThreadId))
+                return TRUE;
+            InterlockedDecrement(&m_psi->lLockCount);  // a waiter found it ownerless too long, and took it
+        } else if (m_psi->dwOwnerThreadId == dwThreadId) {
             InterlockedIncrement(&m_psi->lLockCount);
             m_psi->lRecursionCount = m_psi->lRecursionCount + 1;
             return TRUE;
@@ -133,19 +128,19 @@ BOOL COptex::TryEnter() {
 BOOL COptex::Enter(DWORD dwMilliseconds) {
     if (TryEnter())
         return TRUE;
-    if (InterlockedIncrement(&m_psi->lLockCount) == 1) {
-        TakeOwnership(GetCurrentThreadId());
+    // Late, the place in the count is a waiter's.
+    if (InterlockedIncrement(&m_psi->lLockCount) == 1 && TakeOverFrom(0, GetCurrentThreadId()))
         return TRUE;
-    }
     return WaitForHandOver(dwMilliseconds) || (!Withdraw() && WaitForHandOver(POLL_MS));
 }
 
 bool COptex::WaitForHandOver(DWORD dwMilliseconds) {
+    DWORD dwThreadId = GetCurrentThreadId();
     DWORD dwOwnerlessMs = 0;
     for (DWORD dwStart = GetTickCount();
          dwMilliseconds == INFINITE || GetTickCount() - dwStart < dwMilliseconds;) {
         if (WaitForSingleObject(m_hevt, POLL_MS) == WAIT_OBJECT_0) {
-            if (TakeOverFrom(0))
+            if (TakeOverFrom(0, dwThreadId))
                 return true;
             continue;
         }
@@ -153,16 +148,18 @@ bool COptex::WaitForHandOver(DWORD dwMilliseconds) {
         DWORD dwOwner = m_psi->dwOwnerThreadId;
         dwOwnerlessMs = dwOwner ? 0 : dwOwnerlessMs + POLL_MS;
         bool fAbandoned = dwOwner ? HasEnded(dwOwner) : dwOwnerlessMs >= OWNERLESS_LIMIT_MS;
-        if (fAbandoned && TakeOverFrom(dwOwner))
+        if (fAbandoned && TakeOverFrom(dwOwner, dwThreadId))
             return true;
     }
     return false;
 }
 
-// Of the waiters that try this at once, one succeeds. Its place in the count becomes its hold.
-bool COptex::TakeOverFrom(DWORD dwOwnerThreadId) {
+// The count is taken first and the owner only then, so a waiter may find a live thread between the two and
+// take it for dead. Owning is changing the owner from the one seen: of all that try at once, the late thread
+// among them, one succeeds. Its place in the count becomes its hold.
+bool COptex::TakeOverFrom(DWORD dwOwnerThreadId, DWORD dwThreadId) {
     LONG lOwner = dwOwnerThreadId;
-    if (InterlockedCompareExchange(AsLong(m_psi->dwOwnerThreadId), GetCurrentThreadId(), lOwner) != lOwner)
+    if (InterlockedCompareExchange(AsLong(m_psi->dwOwnerThreadId), dwThreadId, lOwner) != lOwner)
         return false;
 
     LONG lAbandonedHolds = m_psi->lRecursionCount;

@@ -45,8 +45,7 @@ private:
     DWORD CreateLocalObjects(SECURITY_ATTRIBUTES& sa);
     DWORD CreateNamedObjects(SECURITY_ATTRIBUTES& sa, PCWSTR pszName);
 
-    void TakeOwnership(DWORD dwThreadId);
-    bool TakeOverFrom(DWORD dwOwnerThreadId);
+    bool TakeOverFrom(DWORD dwOwnerThreadId, DWORD dwThreadId);
     bool WaitForHandOver(DWORD dwMilliseconds);
     bool Withdraw();
 

@@ -1,5 +1,6 @@
 // Another process at the tests' optex: "hold" takes it twice and keeps it, "count" adds to the tally under
-// it.
+// it and notes there how long it waited.
+#include <algorithm>
 #include <list>
 #include <string_view>
 
@@ -23,7 +24,10 @@ int main(int, char** argv) {
     for (int nThread = 0; nThread < PEER_THREADS; nThread++) {
         threads.emplace_back([&] {
             for (int n = 0; n < PEER_INCREMENTS; n++) {
-                CAutoLock outer(optex), inner(optex);
+                DWORD dwAsked = GetTickCount();
+                CAutoLock outer(optex);
+                pTally->dwLongestWaitMs = std::max(DWORD{pTally->dwLongestWaitMs}, GetTickCount() - dwAsked);
+                CAutoLock inner(optex);
                 LONG nBefore = pTally->nCount;
                 if (n % 16 == 0)
                     Sleep(0);

@@ -18,7 +18,12 @@ inline constexpr int PEERS = 3;
 inline constexpr int PEER_THREADS = 3;
 inline constexpr int PEER_INCREMENTS = 2000;
 
+// A waiter that misses its wake-up gets the optex only when it takes the ownerless lock for abandoned, after
+// 3 s.
+inline constexpr DWORD HANDOVER_LIMIT_MS = 1500;
+
 struct Tally {
     volatile LONG nReady;
     volatile LONG nCount;
+    volatile DWORD dwLongestWaitMs;
 };

@@ -49,6 +49,45 @@ void SendKey(WORD wKey, std::initializer_list<DWORD> events) {
     }
 }
 
+// A second low-level hook, which sees what the monitor's sees. Under Wine the pointer can stay in the middle
+// of the screen, SetCursorPos notwithstanding, and a box that appears under it is reported as a move that
+// nobody sent.
+class CMouseWatch {
+public:
+    CMouseWatch()
+        : m_thread([this] {
+              CAutoClose<HHOOK, UnhookWindowsHookEx> hhook(
+                  SetWindowsHookExW(WH_MOUSE_LL, OnMouse, GetModuleHandleW(nullptr), 0));
+              MSG msg;
+              PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue that takes WM_QUIT
+              m_dwThreadId = hhook.IsValid() ? GetCurrentThreadId() : ~0u;
+              while (hhook.IsValid() && GetMessageW(&msg, nullptr, 0, 0) > 0)
+                  DispatchMessageW(&msg);
+          }) {
+        WaitUntil(L"the watching hook", [this] { return m_dwThreadId != 0; });
+        REQUIRE(m_dwThreadId != ~0u);
+    }
+
+    ~CMouseWatch() { PostThreadMessageW(m_dwThreadId, WM_QUIT, 0, 0); }
+
+    static inline volatile LONG s_nSent, s_nMoves, s_nSentMoves;
+
+private:
+    static LRESULT CALLBACK OnMouse(int nCode, WPARAM wParam, LPARAM lParam) {
+        if (nCode == HC_ACTION) {
+            bool fSent = reinterpret_cast<MSLLHOOKSTRUCT*>(lParam)->flags & LLMHF_INJECTED;
+            bool fMove = wParam == WM_MOUSEMOVE;
+            s_nSent = s_nSent + fSent;
+            s_nMoves = s_nMoves + fMove;
+            s_nSentMoves = s_nSentMoves + (fSent && fMove);
+        }
+        return CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+
+    volatile DWORD m_dwThreadId = 0;
+    CBackground m_thread;
+};
+
 void ClickLeft() {
     SendMouse({MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
 }
@@ -75,6 +114,7 @@ SYSTEM_TEST("input is counted, read from another process, reset, and the registr
     SetLastIndices();
     auto perflibBefore = ReadPerflib();
     SetCursorPos(5, 5);  // clear of the boxes
+    CMouseWatch watch;
     CMonitor monitor;
     monitor.StartCounting(IDYES);
     CWindow(GetWindowsOf(monitor.Id()).at(0)).Screenshot(L"wexhollow");
@@ -91,9 +131,11 @@ SYSTEM_TEST("input is counted, read from another process, reset, and the registr
     for (int n = 0; n < 3; n++)
         ClickLeft();
 
+    constexpr LONG SENT_MOUSE_EVENTS = 14;
+    WaitUntil(L"the watch to see the last button", [] { return CMouseWatch::s_nSent == SENT_MOUSE_EVENTS; });
+    CHECK(CMouseWatch::s_nSentMoves == 1);
     auto counts = dll.Collect().counts;
-    DWORD nMoves = counts[L""].at(2);  // Wine may report a move twice
-    CHECK(nMoves >= 1);
+    DWORD nMoves = CMouseWatch::s_nMoves;
     CHECK(counts[L""] == Dwords{8, 8, nMoves, nMoves});
     CHECK(counts[L"_Total"] == Dwords{6, 6});
     CHECK(counts[L"Left"] == Dwords{3, 3});
