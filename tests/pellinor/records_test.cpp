@@ -68,7 +68,9 @@ public:
     }
 
     BOOL Send(const BYTE* pb, DWORD* pcb) override {
-        return send(m_socket, reinterpret_cast<const char*>(pb), *pcb, 0) == static_cast<int>(*pcb);
+        DWORD cb =
+            std::exchange(*pcb, std::max(send(m_socket, reinterpret_cast<const char*>(pb), *pcb, 0), 0));
+        return *pcb == cb;
     }
 
     BOOL Recv(BYTE* pb, DWORD* pcb) override {
@@ -133,6 +135,16 @@ std::set<DWORD> ThreadsOf(DWORD dwProcessId) {
     for (BOOL fMore = Thread32First(hSnapshot, &entry); fMore; fMore = Thread32Next(hSnapshot, &entry)) {
         if (entry.th32OwnerProcessID == dwProcessId)
             threads.insert(entry.th32ThreadID);
+    }
+    return threads;
+}
+
+// The threads that a process has started since it had those given, open for a wait.
+std::vector<CAutoHandle> OpenThreadsSince(DWORD dwProcessId, const std::set<DWORD>& before) {
+    std::vector<CAutoHandle> threads;
+    for (DWORD dwId : ThreadsOf(dwProcessId)) {
+        if (!before.contains(dwId))
+            threads.emplace_back(OpenThread(SYNCHRONIZE, FALSE, dwId));
     }
     return threads;
 }
@@ -241,16 +253,14 @@ SYSTEM_TEST("a peer that leaves while a line's box is open closes nothing under 
     Client deaf(std::make_unique<CNarrowTransport>());
     REQUIRE(deaf.EstablishSecureConnection());
     server.WaitUntilSecure();
-    std::set<DWORD> connection = ThreadsOf(server.program.Id());
-    std::erase_if(connection, [&](DWORD dwId) { return idle.contains(dwId); });
+    std::vector<CAutoHandle> connection = OpenThreadsSince(server.program.Id(), idle);
+    REQUIRE(!connection.empty());
     SayUntilStuck(server);
 
     // The connection thread ends under the box, and a command posted after its last message is carried out.
     deaf.m_pTransport->Close();
-    for (DWORD dwId : connection) {
-        CAutoHandle hThread(OpenThread(SYNCHRONIZE, FALSE, dwId));
+    for (const CAutoHandle& hThread : connection)
         REQUIRE(WaitForSingleObject(hThread, PATIENCE_MS) == WAIT_OBJECT_0);
-    }
     PostMessageW(server.dialog.Handle(), WM_COMMAND, IDC_CLEAR_STATUS, 0);
     WaitUntil(L"the status pane is empty", [&] { return server.dialog.Text(IDC_STATUS).empty(); });
     CHECK(server.dialog.IsVisible(IDC_DISCONNECT));
