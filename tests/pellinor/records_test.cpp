@@ -116,8 +116,13 @@ struct Client : BareChat {
 const std::wstring LONG_LINE(2047, L'x');
 const std::wstring SEND_TIMED_OUT = L"ERROR: API = send.\nERROR CODE = 10060.\n";
 
-// Says long lines to a peer that reads none until one of them cannot be sent: its box is then open.
+// Says long lines to a peer that reads none, until one cannot be sent and its box opens. A dialog that stays
+// in the send fails Press.
 void SayUntilStuck(CChatter& server) {
+    // Over the loopback's own segments the sender's buffer holds more than the chat pane, which overflows
+    // first.
+    REQUIRE_MESSAGE(GetEnvironmentVariableW(L"OWN_NETWORK", nullptr, 0) != 0,
+                    "with-peers.sh gives the loopback an Ethernet's segments only in a network of its own");
     for (int nLines = 0; !server.program.ShowsBox(); nLines++) {
         REQUIRE(nLines < 1000);
         if (nLines % 16 == 0)
