@@ -9,12 +9,21 @@ namespace {
 constexpr DWORD BEEP_HERTZ = 500;
 constexpr DWORD BEEP_MS = 250;
 
+// The dialog's thread sends, and a peer that stops reading would otherwise hold it once the buffers are full.
+constexpr DWORD SEND_TIMEOUT_MS = 10'000;
+
 sockaddr_in ChatAddress(DWORD dwAddress) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(CHAT_PORT);
     address.sin_addr.s_addr = dwAddress;
     return address;
+}
+
+bool LimitSends(SOCKET s) {
+    DWORD dwTimeout = SEND_TIMEOUT_MS;
+    return setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&dwTimeout),
+                      sizeof dwTimeout) != SOCKET_ERROR;
 }
 
 }  // namespace
@@ -71,7 +80,9 @@ BOOL CSocketTransport::Create(PCWSTR pszHost) {
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
     if (m_socket == INVALID_SOCKET)
         return Fail(L"socket");
-    return pszHost || Listen();
+    if (!pszHost)
+        return Listen();
+    return LimitSends(m_socket) || Fail(L"setsockopt");
 }
 
 BOOL CSocketTransport::Connect() {
@@ -116,6 +127,11 @@ BOOL CSocketTransport::Accept() {
     SOCKET peer = accept(listener, nullptr, nullptr);
     if (peer == INVALID_SOCKET)
         return Fail(L"accept");
+    if (!LimitSends(peer)) {
+        Fail(L"setsockopt");
+        closesocket(peer);
+        return FALSE;
+    }
 
     // Close may have taken the listener just as the peer arrived.
     if (!m_socket.compare_exchange_strong(listener, peer)) {

@@ -1,4 +1,11 @@
 // Pellinor against a client in this process, which decides how the bytes reach the wire.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <set>
+
 #include "pellinor/sockettransport.h"
 #include "pellinor/tlschannel.h"
 #include "tests/pellinor/barechat.h"
@@ -32,12 +39,59 @@ private:
     CSocketTransport m_socket;
 };
 
+// Takes next to nothing into its receive buffer, so that a peer that sends to it and is not read soon fills
+// it.
+class CNarrowTransport : public CTransport {
+public:
+    CNarrowTransport() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(1, 1), &data);
+    }
+    ~CNarrowTransport() override {
+        Close();
+        WSACleanup();
+    }
+
+    BOOL Create(PCWSTR) override {
+        int cbBuffer = 1024;
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        return setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&cbBuffer),
+                          sizeof cbBuffer) == 0;
+    }
+
+    BOOL Connect() override {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(CHAT_PORT);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    BOOL Send(const BYTE* pb, DWORD* pcb) override {
+        DWORD cb =
+            std::exchange(*pcb, std::max(send(m_socket, reinterpret_cast<const char*>(pb), *pcb, 0), 0));
+        return *pcb == cb;
+    }
+
+    BOOL Recv(BYTE* pb, DWORD* pcb) override {
+        return (*pcb = std::max(recv(m_socket, reinterpret_cast<char*>(pb), *pcb, 0), 0)) != 0;
+    }
+
+    void Close() override {
+        if (m_socket != INVALID_SOCKET)
+            closesocket(std::exchange(m_socket, INVALID_SOCKET));
+    }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+};
+
 struct Client : BareChat {
-    Client() {
+    explicit Client(std::unique_ptr<CTransport> pTransport = std::make_unique<CAwkwardTransport>()) {
         m_fServer = false;
         m_szTargetName = SERVER_NAME;
-        m_pTransport = std::make_unique<CAwkwardTransport>();
-        REQUIRE((Wire().Create(L"127.0.0.1") && Wire().Connect()));
+        m_pTransport = std::move(pTransport);
+        REQUIRE((m_pTransport->Create(L"127.0.0.1") && m_pTransport->Connect()));
     }
 
     bool EstablishSecureConnection() override {
@@ -58,6 +112,47 @@ struct Client : BareChat {
 
     CTlsChannel channel{this};
 };
+
+const std::wstring LONG_LINE(2047, L'x');
+const std::wstring SEND_TIMED_OUT = L"ERROR: API = send.\nERROR CODE = 10060.\n";
+
+// Says long lines to a peer that reads none, until one cannot be sent and its box opens. A dialog that stays
+// in the send fails Press.
+void SayUntilStuck(CChatter& server) {
+    // Over the loopback's own segments the sender's buffer holds more than the chat pane, which overflows
+    // first.
+    REQUIRE_MESSAGE(GetEnvironmentVariableW(L"OWN_NETWORK", nullptr, 0) != 0,
+                    "with-peers.sh gives the loopback an Ethernet's segments only in a network of its own");
+    for (int nLines = 0; !server.program.ShowsBox(); nLines++) {
+        REQUIRE(nLines < 1000);
+        if (nLines % 16 == 0)
+            server.dialog.Press(IDC_CLEAR_STATUS);  // before the dumps overflow the pane
+        server.Say(LONG_LINE);
+    }
+}
+
+std::set<DWORD> ThreadsOf(DWORD dwProcessId) {
+    CAutoFile hSnapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    Ensure(hSnapshot.IsValid(), L"list the threads");
+    std::set<DWORD> threads;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL fMore = Thread32First(hSnapshot, &entry); fMore; fMore = Thread32Next(hSnapshot, &entry)) {
+        if (entry.th32OwnerProcessID == dwProcessId)
+            threads.insert(entry.th32ThreadID);
+    }
+    return threads;
+}
+
+// The threads that a process has started since it had those given, open for a wait.
+std::vector<CAutoHandle> OpenThreadsSince(DWORD dwProcessId, const std::set<DWORD>& before) {
+    std::vector<CAutoHandle> threads;
+    for (DWORD dwId : ThreadsOf(dwProcessId)) {
+        if (!before.contains(dwId))
+            threads.emplace_back(OpenThread(SYNCHRONIZE, FALSE, dwId));
+    }
+    return threads;
+}
 
 }  // namespace
 
@@ -141,4 +236,42 @@ SYSTEM_TEST("junk, cancelling and closing end a client's handshake") {
             client.WaitUntilClosed();
     }
     CHECK(client.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("a line that a peer does not take fails in time, and then the connection closes") {
+    InstallCertificates();
+    CChatter server;
+    server.Listen();
+    Client deaf(std::make_unique<CNarrowTransport>());
+    REQUIRE(deaf.EstablishSecureConnection());
+    SayUntilStuck(server);
+    CHECK(server.program.AnswerBox().strText.starts_with(SEND_TIMED_OUT));
+    server.WaitUntilClosed();
+    CHECK(server.dialog.Text(IDC_LINE) == LONG_LINE);
+}
+
+SYSTEM_TEST("a peer that leaves while a line's box is open closes nothing under the box") {
+    InstallCertificates();
+    CChatter server;
+    std::set<DWORD> idle = ThreadsOf(server.program.Id());
+    server.Listen();
+    Client deaf(std::make_unique<CNarrowTransport>());
+    REQUIRE(deaf.EstablishSecureConnection());
+    server.WaitUntilSecure();
+    std::vector<CAutoHandle> connection = OpenThreadsSince(server.program.Id(), idle);
+    REQUIRE(!connection.empty());
+    SayUntilStuck(server);
+
+    // The connection thread ends under the box, and a command posted after its last message is carried out.
+    deaf.m_pTransport->Close();
+    for (const CAutoHandle& hThread : connection)
+        REQUIRE(WaitForSingleObject(hThread, PATIENCE_MS) == WAIT_OBJECT_0);
+    PostMessageW(server.dialog.Handle(), WM_COMMAND, IDC_CLEAR_STATUS, 0);
+    WaitUntil(L"the status pane is empty", [&] { return server.dialog.Text(IDC_STATUS).empty(); });
+    CHECK(server.dialog.IsVisible(IDC_DISCONNECT));
+
+    CHECK(server.program.AnswerBox().strText.starts_with(SEND_TIMED_OUT));
+    CHECK(server.WaitUntilClosed() == L"Connection Closed\r\n");
+    server.dialog.Close();
+    CHECK(server.program.WaitForExit() == 0);
 }

@@ -2,6 +2,9 @@
 # with-peers.sh <command>...: runs a test beside fresh certificates, and OpenSSL as a peer when it asks for one.
 # The test asks by creating s_client or s_server, and finds what OpenSSL has received in openssl.out.
 set -euo pipefail
+# The loopback's segments are so large that a peer that stops reading would let megabytes pile up before the
+# sender waits. In a network of its own it gets an Ethernet's size.
+[ -z "${OWN_NETWORK:-}" ] || ip link set lo mtu 1500
 mkdir tls
 cd tls
 
