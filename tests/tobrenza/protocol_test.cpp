@@ -22,11 +22,11 @@ public:
     Strings sent;
 };
 
-// Goes wherever the descriptor's offsets and sizes lead, as the system's functions do; false where that
-// faults.
+// Follows every offset and size of the descriptor, as the system's functions do. False where that faults.
 bool IsWalkable(CByteView sd) {
     auto* psd = const_cast<BYTE*>(sd.Data());
-    return CatchAll([&] {
+    BOOL fCopied = FALSE;
+    bool fSound = CatchAll([&] {
         // Each part is copied whole, by the length that it gives itself.
         DWORD acb[5]{};
         MakeAbsoluteSD(psd, nullptr, &acb[0], nullptr, &acb[1], nullptr, &acb[2], nullptr, &acb[3], nullptr,
@@ -34,12 +34,11 @@ bool IsWalkable(CByteView sd) {
         std::vector<BYTE> parts[5];
         for (int n = 0; n < 5; n++)
             parts[n].resize(acb[n] + 1);
-        MakeAbsoluteSD(psd, parts[0].data(), &acb[0], reinterpret_cast<PACL>(parts[1].data()), &acb[1],
-                       reinterpret_cast<PACL>(parts[2].data()), &acb[2], parts[3].data(), &acb[3],
-                       parts[4].data(), &acb[4]);
+        fCopied = MakeAbsoluteSD(psd, parts[0].data(), &acb[0], reinterpret_cast<PACL>(parts[1].data()),
+                                 &acb[1], reinterpret_cast<PACL>(parts[2].data()), &acb[2], parts[3].data(),
+                                 &acb[3], parts[4].data(), &acb[4]);
 
-        // The string form reaches every entry. One part at a time: a SID that cannot be shown stops its part
-        // only.
+        // The string form reaches every entry; part by part, so that a SID it cannot show stops no other.
         for (SECURITY_INFORMATION si : {OWNER_SECURITY_INFORMATION, GROUP_SECURITY_INFORMATION,
                                         DACL_SECURITY_INFORMATION, SACL_SECURITY_INFORMATION}) {
             CAutoLocal<PWSTR> pszText;
@@ -47,6 +46,7 @@ bool IsWalkable(CByteView sd) {
                                                                  nullptr);
         }
     });
+    return fSound && fCopied;
 }
 
 }  // namespace
