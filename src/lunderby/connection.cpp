@@ -2,6 +2,12 @@
 
 #include "classlib/common.h"
 
+namespace {
+
+constexpr DWORD WRITE_TIMEOUT_MS = 5000;
+
+}  // namespace
+
 bool CRobotConnection::Open(const std::wstring& strServer) {
     m_hPipe = CreateFileW(GetRobotPipePath(strServer).c_str(), ROBOT_PIPE_CLIENT_ACCESS,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
@@ -11,7 +17,7 @@ bool CRobotConnection::Open(const std::wstring& strServer) {
 
 // Runs one overlapped call to its end and returns the bytes that it moved.
 template <class Begin>
-std::optional<DWORD> CRobotConnection::Transfer(Begin&& begin) {
+std::optional<DWORD> CRobotConnection::Transfer(Begin&& begin, DWORD dwTimeoutMs) {
     CAutoHandle hDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     OVERLAPPED o{};
     o.hEvent = hDone;
@@ -20,8 +26,10 @@ std::optional<DWORD> CRobotConnection::Transfer(Begin&& begin) {
 
     // CancelIo reaches only the calling thread's operations, so each thread cancels its own.
     HANDLE ahEvents[] = {m_hAborted, hDone};
-    bool fAborted =
-        WaitForMultipleObjects(ARRAYSIZE(ahEvents), ahEvents, FALSE, INFINITE) != WAIT_OBJECT_0 + 1;
+    DWORD dwWait = WaitForMultipleObjects(ARRAYSIZE(ahEvents), ahEvents, FALSE, dwTimeoutMs);
+    if (dwWait == WAIT_TIMEOUT)
+        Abort();
+    bool fAborted = dwWait != WAIT_OBJECT_0 + 1;
     if (fAborted)
         CancelIo(m_hPipe);
 
@@ -43,15 +51,17 @@ std::optional<ReceiveState> CRobotConnection::ReadFrame() {
     return received;
 }
 
-bool CRobotConnection::Write(CByteView bytes) {
-    return Transfer([&](OVERLAPPED* po) {
-               return WriteFile(m_hPipe, bytes.Data(), bytes.Size(), nullptr, po);
-           }) == bytes.Size();
+bool CRobotConnection::Write(CByteView bytes, DWORD dwTimeoutMs) {
+    return Transfer(
+               [&](OVERLAPPED* po) { return WriteFile(m_hPipe, bytes.Data(), bytes.Size(), nullptr, po); },
+               dwTimeoutMs) == bytes.Size();
 }
 
 void CRobotConnection::WriteFrame(const Frame& frame) {
     CAutoLock lock(m_csWrite);
+    const DWORD dwStart = GetTickCount();
+    auto timeLeft = [&] { return WRITE_TIMEOUT_MS - std::min(WRITE_TIMEOUT_MS, GetTickCount() - dwStart); };
     CByteView body = CByteView(frame).From(sizeof(RobotMessage));
-    if (Write({frame.data(), frame.size() - body.Size()}) && body.Size())
-        Write(body);
+    if (Write({frame.data(), frame.size() - body.Size()}, timeLeft()) && body.Size())
+        Write(body, timeLeft());
 }

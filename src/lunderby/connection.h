@@ -12,7 +12,8 @@ public:
     // Nothing when the connection has ended.
     std::optional<ReceiveState> ReadFrame();
 
-    // A failure is not reported: the reader notices a broken connection.
+    // A failure is not reported: the reader notices a broken connection. A frame that the peer has not taken
+    // within a few seconds ends the connection, since no other thread could end the wait.
     void WriteFrame(const Frame& frame);
 
     // Ends every read and write, present and future. The handle stays valid for the threads that use it.
@@ -20,8 +21,8 @@ public:
 
 private:
     template <class Begin>
-    std::optional<DWORD> Transfer(Begin&& begin);
-    bool Write(CByteView bytes);
+    std::optional<DWORD> Transfer(Begin&& begin, DWORD dwTimeoutMs = INFINITE);
+    bool Write(CByteView bytes, DWORD dwTimeoutMs);
 
     CAutoFile m_hPipe;
     CAutoHandle m_hAborted{CreateEventW(nullptr, TRUE, FALSE, nullptr)};

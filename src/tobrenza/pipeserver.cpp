@@ -20,7 +20,7 @@ class CPipeServer::CSlotReplies final : public CReplies {
 public:
     CSlotReplies(CPipeServer& server, PipeSlot& slot) : m_server(server), m_slot(slot) {}
 
-    void SendFrame(Frame frame) override { m_server.SendFrame(m_slot, std::move(frame)); }
+    void SendFrame(Frame frame) override { m_server.SendFrame(m_slot, std::move(frame), true); }
     void BroadcastFrame(const Frame& frame) override { m_server.BroadcastFrame(frame); }
 
 private:
@@ -151,6 +151,7 @@ bool CPipeServer::CaptureToken(PipeSlot& slot) {
 
     CAutoLock lock(m_csRobots);
     slot.hToken = fOk ? hToken : nullptr;
+    slot.pBacklog = std::make_shared<Backlog>();
     return fOk;
 }
 
@@ -161,19 +162,21 @@ bool CPipeServer::PostRead(PipeSlot& slot) {
     return IsUnderWay(ReadFile(slot.hPipe, room.data(), room.size(), nullptr, &slot.request));
 }
 
-void CPipeServer::SendFrame(PipeSlot& slot, Frame frame) {
-    if (!slot.pcbBacklog)
-        slot.pcbBacklog = std::make_shared<std::atomic<size_t>>(0);
+void CPipeServer::SendFrame(PipeSlot& slot, Frame frame, bool fAsked) {
+    std::shared_ptr<std::atomic<size_t>> pcbBacklog(
+        slot.pBacklog, fAsked ? &slot.pBacklog->cbAsked : &slot.pBacklog->cbUnasked);
 
+    // A listing that the client asked for goes whole; what it did not ask for cannot grow with the list.
     size_t cbListing = m_robots.size() * (sizeof(RobotMessage) + sizeof(RobotNameField));
-    if (*slot.pcbBacklog > MAX_BACKLOG_BYTES + cbListing) {
+    if (fAsked ? *pcbBacklog > MAX_BACKLOG_BYTES + cbListing
+               : *pcbBacklog + frame.size() > MAX_BACKLOG_BYTES) {
         // This fails the queued writes and the slot's read, which then closes it.
         DisconnectNamedPipe(slot.hPipe);
         return;
     }
 
-    auto* pWrite = new WriteRequest{{{}, IO_OP_WRITE, nullptr}, std::move(frame), slot.pcbBacklog};
-    *slot.pcbBacklog += pWrite->frame.size();
+    auto* pWrite = new WriteRequest{{{}, IO_OP_WRITE, nullptr}, std::move(frame), std::move(pcbBacklog)};
+    *pWrite->pcbBacklog += pWrite->frame.size();
     if (!IsUnderWay(WriteFile(slot.hPipe, pWrite->frame.data(), pWrite->frame.size(), nullptr, pWrite)))
         delete pWrite;
 }
@@ -181,7 +184,7 @@ void CPipeServer::SendFrame(PipeSlot& slot, Frame frame) {
 void CPipeServer::BroadcastFrame(const Frame& frame) {
     for (PipeSlot& slot : m_aSlots | std::views::reverse) {
         if (slot.hToken.IsValid())
-            SendFrame(slot, frame);
+            SendFrame(slot, frame, false);
     }
 }
 

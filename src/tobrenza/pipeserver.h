@@ -20,7 +20,8 @@ public:
     static constexpr int MAX_INSTANCES = 100;
     static constexpr int MAX_LISTENING = 10;
 
-    // How far a client may fall behind, beyond one listing of the robots, before it is disconnected.
+    // The most of a client's broadcasts that may wait for it before it is disconnected. Its answers are
+    // counted apart, and may go beyond this by one listing of the robots.
     static constexpr size_t MAX_BACKLOG_BYTES = 4 * 1024 * 1024;
 
     CPipeServer(HANDLE hIOCP, RobotList& robots) : m_hIOCP(hIOCP), m_robots(robots) {}
@@ -40,6 +41,12 @@ private:
     struct PipeSlot;
     class CSlotReplies;
 
+    // The bytes of a client's frames that its pipe has not taken yet.
+    struct Backlog {
+        std::atomic<size_t> cbAsked = 0;
+        std::atomic<size_t> cbUnasked = 0;
+    };
+
     struct IoRequest : OVERLAPPED {
         IoOperation nOp;
         PipeSlot* pSlot;  // null for a write, which may outlive its connection
@@ -57,7 +64,7 @@ private:
         CAutoHandle hToken;  // the client's, from its first bytes on
         IoRequest request{};
         ReceiveState received;
-        std::shared_ptr<std::atomic<size_t>> pcbBacklog;  // from the first write on
+        std::shared_ptr<Backlog> pBacklog;  // with the token
     };
 
     DWORD PostListens();
@@ -67,7 +74,7 @@ private:
     bool OnRead(PipeSlot& slot, DWORD cb);
     bool CaptureToken(PipeSlot& slot);
     bool PostRead(PipeSlot& slot);
-    void SendFrame(PipeSlot& slot, Frame frame);
+    void SendFrame(PipeSlot& slot, Frame frame, bool fAsked);
     void BroadcastFrame(const Frame& frame);
     void CloseSlot(PipeSlot& slot);
 

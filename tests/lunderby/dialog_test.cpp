@@ -191,3 +191,15 @@ SYSTEM_TEST("disconnecting and closing work whatever the reader is doing") {
     PostMessageW(client.dialog.Handle(), WM_CLOSE, 0, 0);
     CHECK(client.program.WaitForExit() == 0);
 }
+
+SYSTEM_TEST("a service that takes no frame holds the dialog up for seconds only") {
+    Client client;
+    CAutoFile hDeaf(CreateNamedPipeW(GetRobotPipePath().c_str(), PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr));
+    client.dialog.BeginPress(IDC_CONNECT);
+    REQUIRE((ConnectNamedPipe(hDeaf, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED));
+
+    // The frame that the connection sends first is never read.
+    CHECK(client.IsDisconnected());
+    PostMessageW(client.dialog.Handle(), WM_CLOSE, 0, 0);
+    CHECK(client.program.WaitForExit() == 0);
+}

@@ -1,5 +1,6 @@
 #include <random>
 
+#include "classlib/edge.h"
 #include "tests/support/guardedblock.h"
 #include "tests/support/test.h"
 #include "tests/tobrenza/robotclient.h"
@@ -20,6 +21,33 @@ public:
 
     Strings sent;
 };
+
+// Follows every offset and size of the descriptor, as the system's functions do. False where that faults.
+bool IsWalkable(CByteView sd) {
+    auto* psd = const_cast<BYTE*>(sd.Data());
+    BOOL fCopied = FALSE;
+    bool fSound = CatchAll([&] {
+        // Each part is copied whole, by the length that it gives itself.
+        DWORD acb[5]{};
+        MakeAbsoluteSD(psd, nullptr, &acb[0], nullptr, &acb[1], nullptr, &acb[2], nullptr, &acb[3], nullptr,
+                       &acb[4]);
+        std::vector<BYTE> parts[5];
+        for (int n = 0; n < 5; n++)
+            parts[n].resize(acb[n] + 1);
+        fCopied = MakeAbsoluteSD(psd, parts[0].data(), &acb[0], reinterpret_cast<PACL>(parts[1].data()),
+                                 &acb[1], reinterpret_cast<PACL>(parts[2].data()), &acb[2], parts[3].data(),
+                                 &acb[3], parts[4].data(), &acb[4]);
+
+        // The string form reaches every entry; part by part, so that a SID it cannot show stops no other.
+        for (SECURITY_INFORMATION si : {OWNER_SECURITY_INFORMATION, GROUP_SECURITY_INFORMATION,
+                                        DACL_SECURITY_INFORMATION, SACL_SECURITY_INFORMATION}) {
+            CAutoLocal<PWSTR> pszText;
+            ConvertSecurityDescriptorToStringSecurityDescriptorW(psd, SDDL_REVISION_1, si, pszText.Receive(),
+                                                                 nullptr);
+        }
+    });
+    return fSound && fCopied;
+}
 
 }  // namespace
 
@@ -81,6 +109,7 @@ TEST_CASE("the system can walk every mutated descriptor that is taken") {
         if (ReadDescriptor(block.View())) {
             nTaken++;
             REQUIRE(IsValidSecurityDescriptor(block.Data()));
+            REQUIRE(IsWalkable(block.View()));
         }
     }
     CHECK(nTaken > 100);

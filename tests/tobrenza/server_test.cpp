@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <list>
 #include <random>
 
@@ -35,6 +36,11 @@ void SendMutatedFrames(std::mt19937& random, int nConnections) {
                 break;
         }
     }
+}
+
+// Of what CRobotClient::Heard returns.
+size_t CountFrames(const std::wstring& strHeard) {
+    return strHeard.empty() ? 0 : std::ranges::count(strHeard, L' ') + 1;
 }
 
 }  // namespace
@@ -147,4 +153,34 @@ SYSTEM_TEST("mutated frames and abrupt closes leave the service as it was") {
     CHECK(client.Ask(MT_QUERY_LOCK_STATE, L"R") == L"Robot Locked by Alice");
     service.Stop();
     CHECK(service.Status().dwWin32ExitCode == NO_ERROR);
+}
+
+SYSTEM_TEST("broadcasts wait for a client only up to a bound, however long the list grows") {
+    constexpr int FITTING = CPipeServer::MAX_BACKLOG_BYTES / (sizeof(RobotMessage) + sizeof(RobotNameField));
+    constexpr int ADDS = FITTING + 100;
+
+    CProgram service(TOBRENZA, L"/debug");
+    CRobotClient adder, patient, late;
+    patient.Heard();
+    std::list<CRobotClient> deaf(2);
+    for (CRobotClient& client : deaf)
+        client.WriteFrame(CreateMessage(MT_LIST_ROBOTS));
+
+    // Each add lengthens the list, and a listing of it, by as much as it leaves waiting.
+    for (int n = 1; n <= ADDS; n++) {
+        const std::wstring strName = FormatText(L"R%d", n);
+        adder.WriteFrame(CreateTextMessage(MT_ADD_ROBOT, 0, strName));
+        REQUIRE(adder.Next() == L"+" + strName);
+        if (n == FITTING)
+            CHECK(CountFrames(patient.Heard()) == FITTING);
+    }
+    adder.Heard();
+    for (CRobotClient& client : deaf)
+        CHECK(client.Next() == L"closed");
+    CHECK(CountFrames(patient.Heard()) == ADDS - FITTING);
+
+    // A listing that was asked for goes whole, longer than the bound though it is, and the frames after it.
+    late.WriteFrame(CreateMessage(MT_LIST_ROBOTS));
+    adder.Ask(MT_ADD_ROBOT, L"Last");
+    CHECK(CountFrames(late.Heard()) == CountFrames(START_LIST) + ADDS + 1);
 }
