@@ -51,9 +51,10 @@ inline void SetControlText(HWND hwnd, int nID, const std::wstring& strText) {
     SetDlgItemTextW(hwnd, nID, strText.c_str());
 }
 
-inline void EnableControl(HWND hwnd, int nID, bool fEnable) {
-    EnableWindow(GetDlgItem(hwnd, nID), fEnable);
-}
+// On the dialog's thread. A control put out of use while it has the focus first hands it on to the next one
+// that can take it, as Tab does; else the focus would rest nowhere and the keyboard go dead.
+void EnableControl(HWND hwnd, int nID, bool fEnable);
+void ShowControl(HWND hwnd, int nID, bool fShow);
 
 inline bool IsChecked(HWND hwnd, int nID) {
     return IsDlgButtonChecked(hwnd, nID) == BST_CHECKED;
