@@ -69,6 +69,15 @@ void EnableControl(HWND hwnd, int nID, bool fEnable) {
     EnableWindow(hwndControl, fEnable);
 }
 
+void EnableControls(HWND hwnd, std::initializer_list<std::pair<int, bool>> controls) {
+    for (bool fEnable : {true, false}) {
+        for (auto [nID, fWanted] : controls) {
+            if (fWanted == fEnable)
+                EnableControl(hwnd, nID, fEnable);
+        }
+    }
+}
+
 void ShowControl(HWND hwnd, int nID, bool fShow) {
     HWND hwndControl = GetDlgItem(hwnd, nID);
     if (!fShow)
