@@ -45,6 +45,46 @@ std::wstring GetControlText(HWND hwnd, int nID, size_t cchMax) {
     return strText.erase(GetWindowTextW(hwndControl, strText.data(), strText.size() + 1));
 }
 
+namespace {
+
+void HandOnFocus(HWND hwnd, HWND hwndControl) {
+    auto hasFocus = [=] {
+        HWND hwndFocus = GetFocus();
+        return hwndFocus && (hwndFocus == hwndControl || IsChild(hwndControl, hwndFocus));
+    };
+    if (!hasFocus())
+        return;
+    SendMessageW(hwnd, WM_NEXTDLGCTL, 0, FALSE);
+    // No other control can take it, and Escape still reaches the dialog itself.
+    if (hasFocus())
+        SetFocus(hwnd);
+}
+
+}  // namespace
+
+void EnableControl(HWND hwnd, int nID, bool fEnable) {
+    HWND hwndControl = GetDlgItem(hwnd, nID);
+    if (!fEnable)
+        HandOnFocus(hwnd, hwndControl);
+    EnableWindow(hwndControl, fEnable);
+}
+
+void EnableControls(HWND hwnd, std::initializer_list<std::pair<int, bool>> controls) {
+    for (bool fEnable : {true, false}) {
+        for (auto [nID, fWanted] : controls) {
+            if (fWanted == fEnable)
+                EnableControl(hwnd, nID, fEnable);
+        }
+    }
+}
+
+void ShowControl(HWND hwnd, int nID, bool fShow) {
+    HWND hwndControl = GetDlgItem(hwnd, nID);
+    if (!fShow)
+        HandOnFocus(hwnd, hwndControl);
+    ShowWindow(hwndControl, fShow ? SW_SHOW : SW_HIDE);
+}
+
 std::optional<std::wstring> PickFile(HWND hwndOwner, const FilePrompt& prompt) {
     WCHAR szPath[MAX_PATH];
     lstrcpynW(szPath, prompt.pszInitialName, std::size(szPath));

@@ -1,8 +1,10 @@
 // Running a modal dialog, and what every dialog does with its controls.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "classlib/common.h"
 #include "classlib/edge.h"
@@ -51,9 +53,14 @@ inline void SetControlText(HWND hwnd, int nID, const std::wstring& strText) {
     SetDlgItemTextW(hwnd, nID, strText.c_str());
 }
 
-inline void EnableControl(HWND hwnd, int nID, bool fEnable) {
-    EnableWindow(GetDlgItem(hwnd, nID), fEnable);
-}
+// On the dialog's thread. A control put out of use while it has the focus first hands it on to the next one
+// that can take it, as Tab does; else the focus would rest nowhere and the keyboard go dead.
+void EnableControl(HWND hwnd, int nID, bool fEnable);
+void ShowControl(HWND hwnd, int nID, bool fShow);
+
+// Enables before it disables, so that the focus can move on to a control that comes into use at the same
+// time.
+void EnableControls(HWND hwnd, std::initializer_list<std::pair<int, bool>> controls);
 
 inline bool IsChecked(HWND hwnd, int nID) {
     return IsDlgButtonChecked(hwnd, nID) == BST_CHECKED;

@@ -103,12 +103,14 @@ void UpdateExecutionButtons(HWND hwnd) {
     bool fActive = fOk && !fStopped;
     bool fPausable = fOk && (ssp.dwControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE);
 
-    EnableControl(hwnd, IDC_START_PARAMS, fStopped);
-    EnableControl(hwnd, IDC_START, fStopped);
-    EnableControl(hwnd, IDC_STOP, fActive && (ssp.dwControlsAccepted & SERVICE_ACCEPT_STOP));
-    EnableControl(hwnd, IDC_PAUSE, fPausable && ssp.dwCurrentState == SERVICE_RUNNING);
-    EnableControl(hwnd, IDC_CONTINUE, fPausable && ssp.dwCurrentState == SERVICE_PAUSED);
-    EnableControl(hwnd, IDC_INTERROGATE, fOk);
-    for (int nID : {IDC_PARAM_CHANGE, IDC_SEND_USER_CODE, IDC_USER_CODE})
-        EnableControl(hwnd, nID, fActive);
+    // The button just pressed may go out of use, and the focus then goes on to the one that takes its place.
+    EnableControls(hwnd, {{IDC_START_PARAMS, fStopped},
+                          {IDC_START, fStopped},
+                          {IDC_STOP, fActive && (ssp.dwControlsAccepted & SERVICE_ACCEPT_STOP)},
+                          {IDC_PAUSE, fPausable && ssp.dwCurrentState == SERVICE_RUNNING},
+                          {IDC_CONTINUE, fPausable && ssp.dwCurrentState == SERVICE_PAUSED},
+                          {IDC_INTERROGATE, fOk},
+                          {IDC_PARAM_CHANGE, fActive},
+                          {IDC_SEND_USER_CODE, fActive},
+                          {IDC_USER_CODE, fActive}});
 }

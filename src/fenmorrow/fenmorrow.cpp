@@ -32,10 +32,11 @@ CRegistrySearch& GetSearch() {
 }
 
 void SearchDlg_EnableControls(HWND hwnd, BOOL fEnable) {
+    // The buttons change first, so that the focus leaving the inputs for a search finds "Stop search".
+    ShowControl(hwnd, fEnable ? IDC_START : IDC_STOP, true);
+    ShowControl(hwnd, fEnable ? IDC_STOP : IDC_START, false);
     for (int nID : INPUT_CONTROLS)
         EnableControl(hwnd, nID, fEnable);
-    ShowWindow(GetDlgItem(hwnd, IDC_START), fEnable ? SW_SHOW : SW_HIDE);
-    ShowWindow(GetDlgItem(hwnd, IDC_STOP), fEnable ? SW_HIDE : SW_SHOW);
 }
 
 BOOL SearchAsEntered(HWND hwnd, CRegistrySearch& search) {
@@ -98,6 +99,8 @@ BOOL SearchDlg_OnInitDialog(HWND hwnd) {
 void SearchDlg_OnCommand(HWND hwnd, int nID) {
     switch (nID) {
     case IDCANCEL:
+        // A search runs in a handler below this one, and the dialog ends only once that has returned.
+        GetSearch().Cancel();
         EndDialog(hwnd, nID);
         break;
     case IDC_START:

@@ -20,13 +20,20 @@ void UpdateIdleControls(ChatState* pscState) {
 
 void UpdateControls(ChatState* pscState, CHAT_PHASE nPhase) {
     HWND hwnd = pscState->m_hwndDlg;
-    ShowWindow(GetDlgItem(hwnd, IDC_CONNECT), nPhase == CHAT_IDLE ? SW_SHOW : SW_HIDE);
-    ShowWindow(GetDlgItem(hwnd, IDC_CANCEL_CONNECT), nPhase == CHAT_CONNECTING ? SW_SHOW : SW_HIDE);
-    ShowWindow(GetDlgItem(hwnd, IDC_DISCONNECT), nPhase == CHAT_CONNECTED ? SW_SHOW : SW_HIDE);
-    for (int nID : {IDC_LINE, IDC_SEND})
-        EnableControl(hwnd, nID, nPhase == CHAT_CONNECTED);
-    for (int nID : pscState->m_style.settingIDs)
-        EnableControl(hwnd, nID, nPhase == CHAT_IDLE);
+    // What comes into use changes first, so that the focus leaving what goes out of use can move on to it.
+    for (bool fOn : {true, false}) {
+        auto change = [&](auto pfnChange, int nID, bool fWanted) {
+            if (fWanted == fOn)
+                pfnChange(hwnd, nID, fOn);
+        };
+        change(ShowControl, IDC_CONNECT, nPhase == CHAT_IDLE);
+        change(ShowControl, IDC_CANCEL_CONNECT, nPhase == CHAT_CONNECTING);
+        change(ShowControl, IDC_DISCONNECT, nPhase == CHAT_CONNECTED);
+        for (int nID : {IDC_LINE, IDC_SEND})
+            change(EnableControl, nID, nPhase == CHAT_CONNECTED);
+        for (int nID : pscState->m_style.settingIDs)
+            change(EnableControl, nID, nPhase == CHAT_IDLE);
+    }
     if (nPhase == CHAT_IDLE)
         UpdateIdleControls(pscState);
 }

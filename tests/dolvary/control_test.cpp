@@ -157,3 +157,18 @@ SYSTEM_TEST("the editor shows and changes a service's permissions") {
     dolvary.WaitForStatus(L"Stopped");
     CHECK(dolvary.Answer(IDC_CREATE) == L"Service creation failed.");
 }
+
+SYSTEM_TEST("the keyboard works on after Start and Stop, which have the focus when clicked, go out of use") {
+    Install(L"Keyed");
+    Dolvary dolvary;
+    const CWindow& dialog = dolvary.dialog;
+    dialog.Type(IDC_NAME, L"Keyed");
+    for (auto [nID, pszState] : {std::pair{IDC_START, L"Running"}, {IDC_STOP, L"Stopped"}}) {
+        dialog.Press(nID);
+        dolvary.WaitForStatus(L": "s + pszState + L" (");
+        WaitUntil(L"the button is out of use", [&] { return !dialog.IsEnabled(nID); });
+        CHECK(dialog.FocusedControl() != 0);
+    }
+    dialog.PressKeys({VK_ESCAPE});
+    CHECK(dolvary.program.WaitForExit() == 0);
+}

@@ -124,9 +124,10 @@ SYSTEM_TEST("Enter starts no second search while one runs, and Stop ends it") {
     CHECK(!dialog.IsVisible(IDC_START));
     CHECK(!dialog.IsEnabled(IDC_SUBKEY));
 
-    // A second start would replace the mark. The tick shows that the key before it has been handled.
+    // A second start would replace the mark. The tick shows that the key before it has been handled. Enter on
+    // "Stop search", which now has the focus, would stop; in the results it gives the default command.
     dialog.Send(IDC_RESULTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"mark"));
-    dialog.PostKey(IDC_STRING, VK_RETURN);
+    dialog.PostKey(IDC_RESULTS, VK_RETURN);
     PostMessageW(dialog.Control(IDC_CASE_SENSITIVE), BM_SETCHECK, BST_CHECKED, 0);
     WaitUntil(L"the key has been handled", [&] { return dialog.IsChecked(IDC_CASE_SENSITIVE); });
     CHECK(dialog.Text(IDC_RESULTS) == L"mark");
@@ -150,4 +151,44 @@ SYSTEM_TEST("a search that fills the results stops, keeps its hits and says so")
 
     searcher.dialog.Type(IDC_SUBKEY, L"SOFTWARE\\Missing");
     CHECK(searcher.Find(L"xxx") == L"No entries found");
+}
+
+SYSTEM_TEST("from the keyboard alone a search starts, is stopped, starts again, and the dialog closes") {
+    PlantMaze();
+    Searcher searcher;
+    const CWindow& dialog = searcher.dialog;
+    dialog.Type(IDC_STRING, L"Garden");
+    auto focusReaches = [&](int nID) { return Eventually([&] { return dialog.FocusedControl() == nID; }); };
+    REQUIRE(focusReaches(IDC_MACHINE));
+    for (int nID : {IDC_ROOT_KEY, IDC_SUBKEY, IDC_STRING}) {
+        dialog.PressKeys({VK_TAB});
+        REQUIRE(focusReaches(nID));
+    }
+
+    dialog.PressKeys({VK_RETURN});
+    dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
+    REQUIRE(focusReaches(IDC_STOP));
+    dialog.PressKeys({VK_SPACE});
+    CHECK(searcher.Results() == L"Scan Canceled");
+    CHECK(focusReaches(IDC_RESULTS));
+
+    dialog.Type(IDC_SUBKEY, L"SOFTWARE\\Missing");
+    dialog.Type(IDC_STRING, L"Miss");
+    dialog.PressKeys({VK_SHIFT, VK_TAB});
+    REQUIRE(focusReaches(IDC_START));
+    dialog.PressKeys({VK_RETURN});
+    dialog.WaitForText(IDC_RESULTS, L"SOFTWARE\\Missing");
+    CHECK(searcher.Results() == L"SOFTWARE\\Missing\r\n");
+    dialog.PressKeys({VK_ESCAPE});
+    CHECK(searcher.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("closing the dialog during a search ends the search and the program") {
+    PlantMaze();
+    Searcher searcher;
+    searcher.dialog.Type(IDC_STRING, L"Garden");
+    searcher.dialog.BeginPress(IDC_START);
+    searcher.dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
+    searcher.dialog.Close();
+    CHECK(searcher.program.WaitForExit() == 0);
 }

@@ -80,3 +80,16 @@ SYSTEM_TEST("the watcher closes when it watches nothing, or a key that cannot be
     CHECK(watcher.ComesToShow(L""));
     CHECK(watcher.ClosesCleanly());
 }
+
+SYSTEM_TEST("the keyboard works on once Enter has started watching and the button has disabled itself") {
+    Watcher watcher;
+    const CWindow& dialog = watcher.dialog;
+    WaitUntil(L"the button has the focus", [&] { return dialog.FocusedControl() == IDOK; });
+    dialog.PressKeys({VK_RETURN});
+    WaitUntil(L"watching has begun", [&] { return !dialog.IsEnabled(IDOK); });
+    CHECK(dialog.FocusedControl() == IDC_KEY);
+    dialog.PressKeys({VK_TAB});
+    CHECK(Eventually([&] { return dialog.FocusedControl() == IDC_VALUES; }));
+    dialog.PressKeys({VK_ESCAPE});
+    CHECK(watcher.program.WaitForExit() == 0);
+}

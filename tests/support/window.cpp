@@ -138,6 +138,24 @@ void CWindow::PostKey(int nID, UINT uVirtualKey) const {
     PostMessageW(hwnd, WM_KEYUP, uVirtualKey, 0xC0000001);
 }
 
+void CWindow::PressKeys(std::initializer_list<WORD> keys) const {
+    SetForegroundWindow(m_hwnd);
+    WaitUntil(L"the window is in the foreground", [&] { return GetForegroundWindow() == m_hwnd; });
+    std::vector<INPUT> inputs;
+    for (WORD wKey : keys)
+        inputs.push_back({INPUT_KEYBOARD, {.ki = {wKey, 0, 0, 0, 0}}});
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it)
+        inputs.push_back({INPUT_KEYBOARD, {.ki = {*it, 0, KEYEVENTF_KEYUP, 0, 0}}});
+    Ensure(SendInput(inputs.size(), inputs.data(), sizeof(INPUT)) == inputs.size(), L"send key strokes");
+}
+
+int CWindow::FocusedControl() const {
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof gti;
+    Ensure(GetGUIThreadInfo(GetWindowThreadProcessId(m_hwnd, nullptr), &gti), L"find the focus");
+    return gti.hwndFocus && IsChild(m_hwnd, gti.hwndFocus) ? GetDlgCtrlID(gti.hwndFocus) : 0;
+}
+
 void CWindow::Check(int nID, bool fChecked) const {
     if (IsChecked(nID) != fChecked)
         Press(nID);

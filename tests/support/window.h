@@ -41,6 +41,12 @@ public:
     // These two only begin their action, for work that goes on while the dialog takes messages.
     void BeginPress(int nID) const;
     void PostKey(int nID, UINT uVirtualKey) const;
+    // Real key strokes through the system's input, to the window brought to the foreground: the keys are held
+    // down in turn, as for Shift+Tab, and let go in reverse.
+    void PressKeys(std::initializer_list<WORD> keys) const;
+
+    // The id of the control that has the keyboard focus; 0 when the focus is on none of them.
+    int FocusedControl() const;
 
     // The entries of a list box or a combo box.
     Strings Items(int nID) const;
