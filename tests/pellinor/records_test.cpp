@@ -3,6 +3,7 @@
 #include "pellinor/tlschannel.h"
 #include "tests/pellinor/barechat.h"
 #include "tests/pellinor/fixtures.h"
+#include "tests/pellinor/tlspeer.h"
 
 namespace {
 
@@ -86,6 +87,34 @@ SYSTEM_TEST("records arrive whole however they are cut, and a changed one ends t
     client.Wire().Release(client.Wire().held.size());
     server.WaitUntilClosed();
     CHECK(!Contains(server.dialog.Text(IDC_CHAT), L"forged"));
+}
+
+SYSTEM_TEST("a warning or an empty record shows no line, and a request for a new handshake ends the chat") {
+    InstallCertificates();
+    CChatter chatter;
+    for (bool fPeerServes : {true, false}) {
+        CAPTURE(fPeerServes);
+        CTlsPeer peer(fPeerServes);
+        if (fPeerServes)
+            chatter.Call();
+        else
+            chatter.Listen();
+        peer.Connect();
+        chatter.WaitUntilSecure();
+
+        peer.SendWarning();
+        peer.SendEmptyRecord();
+        peer.Say(L"after");
+        const std::wstring strChat = (fPeerServes ? SERVER_NAME : L"<Anonymous>") + L" > after\r\n";
+        CHECK(chatter.dialog.WaitForText(IDC_CHAT, L"after") == strChat);
+
+        // A client that asks waits for an answer, and gets none once the chat has closed.
+        CBackground renegotiation([&] { peer.Renegotiate(); });
+        chatter.WaitUntilClosed();
+        renegotiation.Join();
+        CHECK(!chatter.program.ShowsBox());
+        CHECK(chatter.dialog.Text(IDC_CHAT) == strChat);
+    }
 }
 
 SYSTEM_TEST("junk, cancelling and closing end a handshake or a chat") {
