@@ -115,8 +115,12 @@ SYSTEM_TEST("connections with certificates leave no handles behind") {
     const int nServer = CountHandles(server.program.Id()), nClient = CountHandles(client.program.Id());
     for (int n = 0; n < 3; n++)
         chat();
-    CHECK(Eventually([&] { return CountHandles(server.program.Id()) <= nServer; }));
-    CHECK(Eventually([&] { return CountHandles(client.program.Id()) <= nClient; }));
+    auto settle = [](const CProgram& program, int nHandles) {
+        Eventually([&] { return CountHandles(program.Id()) <= nHandles; });
+        return CountHandles(program.Id());
+    };
+    CHECK(settle(server.program, nServer) <= nServer);
+    CHECK(settle(client.program, nClient) <= nClient);
 }
 
 SYSTEM_TEST("serves OpenSSL's client") {
