@@ -202,7 +202,8 @@ SECURITY_STATUS CTlsContext::Decrypt(PSecBufferDesc pMessage) {
         return SEC_E_MESSAGE_ALTERED;
 
     // A warning alert or an empty record decrypts to no data. A handshake message now is the peer's request
-    // for a new handshake, which Mbed TLS has refused with an alert of its own; the caller is to answer.
+    // for a new handshake: whether to answer is the caller's matter, so the refusal that Mbed TLS has written
+    // is dropped.
     bool fRenegotiate = nResult < 0 && m_ssl.in_msgtype == MBEDTLS_SSL_MSG_HANDSHAKE;
     if (fRenegotiate)
         m_output.clear();

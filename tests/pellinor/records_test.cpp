@@ -34,9 +34,9 @@ private:
 };
 
 struct Client : BareChat {
-    Client() {
+    explicit Client(const std::wstring& strTarget = SERVER_NAME) {
         m_fServer = false;
-        m_szTargetName = SERVER_NAME;
+        m_szTargetName = strTarget;
         m_pTransport = std::make_unique<CAwkwardTransport>();
         REQUIRE((Wire().Create(L"127.0.0.1") && Wire().Connect()));
     }
@@ -133,8 +133,9 @@ SYSTEM_TEST("junk, cancelling and closing end a handshake or a chat") {
     failsHandshake("GET / HTTP/1.0\r\n\r\n", false);
     failsHandshake("\x16\x03\x03", true);
 
+    // A client that names no server has no name checked.
     server.Listen();
-    Client junk;
+    Client junk(L"");
     REQUIRE(junk.EstablishSecureConnection());
     junk.SendRaw("not a record");
     server.WaitUntilClosed();
