@@ -201,13 +201,19 @@ SECURITY_STATUS CTlsContext::Decrypt(PSecBufferDesc pMessage) {
     if (nResult < 0 && nResult != MBEDTLS_ERR_SSL_WANT_READ)
         return SEC_E_MESSAGE_ALTERED;
 
+    // A warning alert or an empty record decrypts to no data. A handshake message now is the peer's request
+    // for a new handshake: whether to answer is the caller's matter, so the refusal that Mbed TLS has written
+    // is dropped.
+    bool fRenegotiate = nResult < 0 && m_ssl.in_msgtype == MBEDTLS_SSL_MSG_HANDSHAKE;
+    if (fRenegotiate)
+        m_output.clear();
     ULONG cbText = std::max(nResult, 0);
     aParts[0] = {HEADER_SIZE, SECBUFFER_STREAM_HEADER, input.data()};
     aParts[1] = {cbText, SECBUFFER_DATA, pbText};
     aParts[2] = {static_cast<ULONG>(cb - HEADER_SIZE - cbText), SECBUFFER_STREAM_TRAILER, pbText + cbText};
     if (cb < input.size())
         aParts[3] = {static_cast<ULONG>(input.size() - cb), SECBUFFER_EXTRA, input.data() + cb};
-    return SEC_E_OK;
+    return fRenegotiate ? SEC_I_RENEGOTIATE : SEC_E_OK;
 }
 
 int CTlsContext::Write(void* pvThis, const BYTE* pb, size_t cb) {

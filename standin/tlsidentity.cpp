@@ -1,22 +1,49 @@
 #include "standin/tlsidentity.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "classlib/autoclose.h"
+#include "classlib/thread.h"
 
 namespace {
 
+CCriticalSection g_csContainers;
+
+// Wine's provider leaks a registry key at every opening of a named key container, however it is released, so
+// each container is opened once and kept.
+HCRYPTPROV OpenKeyContainer(const CRYPT_KEY_PROV_INFO& info) {
+    using Name = std::tuple<std::wstring, std::wstring, DWORD, DWORD>;
+    static std::map<Name, HCRYPTPROV> s_open;
+    Name name{info.pwszContainerName ? info.pwszContainerName : L"",
+              info.pwszProvName ? info.pwszProvName : L"", info.dwProvType,
+              info.dwFlags & CRYPT_MACHINE_KEYSET};
+    CAutoLock lock(g_csContainers);
+    if (auto it = s_open.find(name); it != s_open.end())
+        return it->second;
+    HCRYPTPROV hProvider;
+    if (!CryptAcquireContextW(&hProvider, info.pwszContainerName, info.pwszProvName, info.dwProvType,
+                              info.dwFlags & CRYPT_MACHINE_KEYSET))
+        return 0;
+    return s_open[name] = hProvider;
+}
+
 // A PRIVATEKEYBLOB, or nothing.
 std::vector<BYTE> ExportKey(PCCERT_CONTEXT pCert) {
+    DWORD cbInfo = 0;
+    if (!CertGetCertificateContextProperty(pCert, CERT_KEY_PROV_INFO_PROP_ID, nullptr, &cbInfo))
+        return {};
+    std::vector<BYTE> infoBytes(cbInfo);
+    auto* pInfo = reinterpret_cast<CRYPT_KEY_PROV_INFO*>(infoBytes.data());
     HCRYPTPROV hProvider;
-    DWORD dwKeySpec;
-    BOOL fOwned;
-    if (!CryptAcquireCertificatePrivateKey(pCert, 0, nullptr, &hProvider, &dwKeySpec, &fOwned))
+    if (!CertGetCertificateContextProperty(pCert, CERT_KEY_PROV_INFO_PROP_ID, pInfo, &cbInfo) ||
+        !(hProvider = OpenKeyContainer(*pInfo)))
         return {};
 
     std::vector<BYTE> blob;
-    if (HCRYPTKEY hKey; CryptGetUserKey(hProvider, dwKeySpec, &hKey)) {
+    if (HCRYPTKEY hKey; CryptGetUserKey(hProvider, pInfo->dwKeySpec, &hKey)) {
         DWORD cb = 0;
         CryptExportKey(hKey, 0, PRIVATEKEYBLOB, 0, nullptr, &cb);
         blob.resize(cb);
@@ -24,8 +51,6 @@ std::vector<BYTE> ExportKey(PCCERT_CONTEXT pCert) {
             blob.clear();
         CryptDestroyKey(hKey);
     }
-    if (fOwned)
-        CryptReleaseContext(hProvider, 0);
     return blob;
 }
 
@@ -37,11 +62,14 @@ TlsIdentity::TlsIdentity() {
 }
 
 TlsIdentity::~TlsIdentity() {
+    if (pCertificate)
+        CertFreeCertificateContext(pCertificate);
     mbedtls_pk_free(&key);
     mbedtls_x509_crt_free(&certificate);
 }
 
 bool TlsIdentity::Load(PCCERT_CONTEXT pCert) {
+    pCertificate = CertDuplicateCertificateContext(pCert);
     std::vector<BYTE> blob = ExportKey(pCert);
     if (blob.empty() ||
         mbedtls_x509_crt_parse_der(&certificate, pCert->pbCertEncoded, pCert->cbCertEncoded) != 0 ||
@@ -88,7 +116,9 @@ LONG CheckServerCertificate(const mbedtls_x509_crt& chain, std::wstring strName)
     if (pChain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_PARTIAL_CHAIN)
         return SEC_E_UNTRUSTED_ROOT;
 
-    HTTPSPolicyCallbackData server{{sizeof server}, AUTHTYPE_SERVER, 0, strName.data()};
+    // A client that gives no target name has no name checked.
+    HTTPSPolicyCallbackData server{
+        {sizeof server}, AUTHTYPE_SERVER, 0, strName.empty() ? nullptr : strName.data()};
     CERT_CHAIN_POLICY_PARA policy{sizeof policy, 0, &server};
     CERT_CHAIN_POLICY_STATUS status{sizeof status, 0, 0, 0, nullptr};
     if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, pChain, &policy, &status))

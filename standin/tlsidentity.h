@@ -19,6 +19,8 @@ struct TlsIdentity {
     // False unless the certificate has an exportable RSA key.
     bool Load(PCCERT_CONTEXT pCert);
 
+    // A credential keeps its certificate, and with it the certificate's store, until it is freed.
+    PCCERT_CONTEXT pCertificate = nullptr;
     mbedtls_x509_crt certificate;
     mbedtls_pk_context key;
 };
@@ -26,6 +28,6 @@ struct TlsIdentity {
 // The first certificate of a chain, with the others in its store. The caller frees it.
 PCCERT_CONTEXT ToCertificateContext(const mbedtls_x509_crt& chain);
 
-// What a client does unasked on Windows: checks the server's chain, dates and name. Returns a security
-// status.
+// What a client does unasked on Windows: checks the server's chain, dates and, when it is given one, name.
+// Returns a security status.
 LONG CheckServerCertificate(const mbedtls_x509_crt& chain, std::wstring strName);

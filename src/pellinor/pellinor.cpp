@@ -31,7 +31,7 @@ public:
     CTlsChat() : ChatState(STYLE) {}
 
     void InitControls() override;
-    void ReadSettings() override { m_szOwnName = GetControlText(m_hwndDlg, IDC_CHOICE); }
+    void ReadSettings() override;
     bool EstablishSecureConnection() override;
     bool SendLine(std::span<const BYTE> line) override { return m_pChannel->SendEncryptedMessage(line); }
     std::optional<std::wstring> ReceiveLine() override { return m_pChannel->ReceiveEncryptedMessage(); }
@@ -75,6 +75,13 @@ void CTlsChat::FillCertificateList() {
         SendMessageW(hwndList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strName.c_str()));
     SendMessageW(hwndList, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(ANONYMOUS));
     SendMessageW(hwndList, CB_SETCURSEL, 0, 0);
+}
+
+void CTlsChat::ReadSettings() {
+    m_szOwnName = GetControlText(m_hwndDlg, IDC_CHOICE);
+    // Without a name to hold the server's certificate against, any trusted certificate would do.
+    if (!m_fServer && m_szTargetName.empty())
+        m_szTargetName = GetControlText(m_hwndDlg, IDC_HOST, MAX_SETTING_LENGTH);
 }
 
 bool CTlsChat::EstablishSecureConnection() {

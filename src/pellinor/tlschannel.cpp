@@ -168,21 +168,27 @@ bool CTlsChannel::SendEncryptedMessage(std::span<const BYTE> message) {
 }
 
 std::optional<std::wstring> CTlsChannel::ReceiveEncryptedMessage() {
-    do {
+    for (;;) {
         SecBuffer aParts[4] = {{m_cbIn, SECBUFFER_DATA, m_ioBuffer.data()}};
         SecBufferDesc parts = Describe(aParts);
         SECURITY_STATUS ss =
             m_cbIn == 0 ? SEC_E_INCOMPLETE_MESSAGE : DecryptMessage(m_hContext.Get(), &parts, 0, nullptr);
-        if (ss == SEC_E_OK) {
-            // The text lies in the buffer, where the extra bytes are about to go.
-            std::wstring strLine = CByteView(aParts[1].pvBuffer, aParts[1].cbBuffer).ReadText();
-            KeepExtra(aParts);
-            return strLine;
+        if (ss == SEC_E_INCOMPLETE_MESSAGE) {
+            if (!ReceiveMore(L"<IN: Message-blob received>"))
+                return std::nullopt;
+            continue;
         }
-        if (ss != SEC_E_INCOMPLETE_MESSAGE)
-            break;
-    } while (ReceiveMore(L"<IN: Message-blob received>"));
-    return std::nullopt;
+        if (ss != SEC_E_OK)
+            return std::nullopt;
+
+        // A record may carry no data at all, as a warning alert or an empty record does: that is no line.
+        // The text lies in the buffer, where the extra bytes are about to go.
+        bool fLine = aParts[1].BufferType == SECBUFFER_DATA && aParts[1].cbBuffer != 0;
+        std::wstring strLine = fLine ? CByteView(aParts[1].pvBuffer, aParts[1].cbBuffer).ReadText() : L"";
+        KeepExtra(aParts);
+        if (fLine)
+            return strLine;
+    }
 }
 
 bool CTlsChannel::Send(PCWSTR pszTitle, const void* pv, DWORD cb) {

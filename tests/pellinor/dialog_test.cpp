@@ -22,7 +22,7 @@ SYSTEM_TEST("two dialogs chat, anonymously and with mutual authentication") {
     InstallCertificates();
     CChatter server, client;
     CHECK(server.dialog.Items(IDC_CHOICE) ==
-          Strings{ANONYMOUS, L"", SERVER_NAME, L"expired", L"stranger", CLIENT_NAME});
+          Strings{ANONYMOUS, L"", SERVER_NAME, L"expired", LOCAL_NAME, L"stranger", CLIENT_NAME});
     CHECK(!server.dialog.IsEnabled(IDC_HOST));
 
     const struct {
@@ -76,6 +76,51 @@ SYSTEM_TEST("a wrong name and an untrusted or expired certificate are refused") 
         CHECK(!Contains(server.WaitUntilClosed(), L"Established"));
         client.WaitUntilClosed();
     }
+}
+
+SYSTEM_TEST("with no server certificate name, the client holds the certificate against the host it calls") {
+    InstallCertificates();
+    CChatter server, client;
+    for (const std::wstring& strCertificate : {SERVER_NAME, LOCAL_NAME}) {
+        CAPTURE(strCertificate);
+        server.Listen(strCertificate);
+        client.Call(ANONYMOUS, L"", LOCAL_NAME);
+        if (strCertificate == LOCAL_NAME) {
+            client.WaitUntilSecure();
+            client.dialog.Press(IDC_DISCONNECT);
+        } else {
+            CHECK(client.program.AnswerBox().strText.starts_with(CLIENT_FAILURE));
+            CHECK(server.program.AnswerBox().strText == L"ServerHandshakeAuth failed");
+        }
+        CHECK(Contains(client.WaitUntilClosed(), L"Established") == (strCertificate == LOCAL_NAME));
+        server.WaitUntilClosed();
+    }
+}
+
+SYSTEM_TEST("connections with certificates leave no handles behind") {
+    InstallCertificates();
+    CChatter server, client;
+    auto chat = [&] {
+        server.Listen(SERVER_NAME, true);
+        client.Call(CLIENT_NAME);
+        server.WaitUntilSecure();
+        client.Say(L"hi");
+        server.dialog.WaitForText(IDC_CHAT, L"hi");
+        client.dialog.Press(IDC_DISCONNECT);
+        client.WaitUntilClosed();
+        server.WaitUntilClosed();
+    };
+    // The first connection loads what a program keeps.
+    chat();
+    const int nServer = CountHandles(server.program.Id()), nClient = CountHandles(client.program.Id());
+    for (int n = 0; n < 3; n++)
+        chat();
+    auto settle = [](const CProgram& program, int nHandles) {
+        Eventually([&] { return CountHandles(program.Id()) <= nHandles; });
+        return CountHandles(program.Id());
+    };
+    CHECK(settle(server.program, nServer) <= nServer);
+    CHECK(settle(client.program, nClient) <= nClient);
 }
 
 SYSTEM_TEST("serves OpenSSL's client") {

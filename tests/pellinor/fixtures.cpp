@@ -36,7 +36,7 @@ void InstallCertificates() {
     WCHAR szContainer[] = L"chat", szProvider[] = MS_ENHANCED_PROV_W;
     ImportKey(szContainer);
     CRYPT_KEY_PROV_INFO key{szContainer, szProvider, PROV_RSA_FULL, 0, 0, nullptr, AT_KEYEXCHANGE};
-    for (PCSTR pszName : {"stranger", "server", "client", "expired", "nameless"})
+    for (PCSTR pszName : {"stranger", "server", "client", "expired", "nameless", "localhost"})
         Ensure(CertSetCertificateContextProperty(AddCertificate(L"MY", pszName), CERT_KEY_PROV_INFO_PROP_ID,
                                                  0, &key),
                L"attach the key");
@@ -54,8 +54,10 @@ void CChatter::Listen(const std::wstring& strCertificate, bool fMutualAuth) {
     dialog.WaitForText(IDC_STATUS, L"Waiting for Client...");
 }
 
-void CChatter::Call(const std::wstring& strCertificate, const std::wstring& strTarget) {
+void CChatter::Call(const std::wstring& strCertificate, const std::wstring& strTarget,
+                    const std::wstring& strHost) {
     dialog.Press(IDC_CLIENT);
+    dialog.Type(IDC_HOST, strHost);
     dialog.Type(IDC_TARGET, strTarget);
     Connect(IDC_CLIENT, strCertificate);
 }

@@ -5,6 +5,7 @@
 #include "tests/support/test.h"
 
 inline const std::wstring SERVER_NAME = L"chat.example";
+inline const std::wstring LOCAL_NAME = L"localhost";  // a server's name that a client can call
 inline const std::wstring CLIENT_NAME = L"Zo\u00EB \u017Bak";
 inline const std::wstring ANONYMOUS = L"[Anonymous]";
 
@@ -17,7 +18,8 @@ std::string ReadPeerFile(const std::string& strName);
 class CChatter {
 public:
     void Listen(const std::wstring& strCertificate = SERVER_NAME, bool fMutualAuth = false);
-    void Call(const std::wstring& strCertificate = ANONYMOUS, const std::wstring& strTarget = SERVER_NAME);
+    void Call(const std::wstring& strCertificate = ANONYMOUS, const std::wstring& strTarget = SERVER_NAME,
+              const std::wstring& strHost = L"127.0.0.1");
     void Say(const std::wstring& strLine);
     void WaitUntilSecure() { dialog.WaitForText(IDC_STATUS, L"Secure Connection Established"); }
     std::wstring WaitUntilClosed() { return dialog.WaitForText(IDC_STATUS, L"Connection Closed"); }

@@ -10,6 +10,7 @@
 #include "pellinor/tlschannel.h"
 #include "tests/pellinor/barechat.h"
 #include "tests/pellinor/fixtures.h"
+#include "tests/pellinor/tlspeer.h"
 
 namespace {
 
@@ -87,9 +88,11 @@ private:
 };
 
 struct Client : BareChat {
-    explicit Client(std::unique_ptr<CTransport> pTransport = std::make_unique<CAwkwardTransport>()) {
+    explicit Client(const std::wstring& strTarget = SERVER_NAME)
+        : Client(std::make_unique<CAwkwardTransport>(), strTarget) {}
+    explicit Client(std::unique_ptr<CTransport> pTransport, const std::wstring& strTarget = SERVER_NAME) {
         m_fServer = false;
-        m_szTargetName = SERVER_NAME;
+        m_szTargetName = strTarget;
         m_pTransport = std::move(pTransport);
         REQUIRE((m_pTransport->Create(L"127.0.0.1") && m_pTransport->Connect()));
     }
@@ -183,6 +186,34 @@ SYSTEM_TEST("records arrive whole however they are cut, and a changed one ends t
     CHECK(!Contains(server.dialog.Text(IDC_CHAT), L"forged"));
 }
 
+SYSTEM_TEST("a warning or an empty record shows no line, and a request for a new handshake ends the chat") {
+    InstallCertificates();
+    CChatter chatter;
+    for (bool fPeerServes : {true, false}) {
+        CAPTURE(fPeerServes);
+        CTlsPeer peer(fPeerServes);
+        if (fPeerServes)
+            chatter.Call();
+        else
+            chatter.Listen();
+        peer.Connect();
+        chatter.WaitUntilSecure();
+
+        peer.SendWarning();
+        peer.SendEmptyRecord();
+        peer.Say(L"after");
+        const std::wstring strChat = (fPeerServes ? SERVER_NAME : L"<Anonymous>") + L" > after\r\n";
+        CHECK(chatter.dialog.WaitForText(IDC_CHAT, L"after") == strChat);
+
+        // A client that asks waits for an answer, and gets none once the chat has closed.
+        CBackground renegotiation([&] { peer.Renegotiate(); });
+        chatter.WaitUntilClosed();
+        renegotiation.Join();
+        CHECK(!chatter.program.ShowsBox());
+        CHECK(chatter.dialog.Text(IDC_CHAT) == strChat);
+    }
+}
+
 SYSTEM_TEST("junk, cancelling and closing end a handshake or a chat") {
     InstallCertificates();
     CChatter server;
@@ -199,8 +230,9 @@ SYSTEM_TEST("junk, cancelling and closing end a handshake or a chat") {
     failsHandshake("GET / HTTP/1.0\r\n\r\n", false);
     failsHandshake("\x16\x03\x03", true);
 
+    // A client that names no server has no name checked.
     server.Listen();
-    Client junk;
+    Client junk(L"");
     REQUIRE(junk.EstablishSecureConnection());
     junk.SendRaw("not a record");
     server.WaitUntilClosed();

@@ -23,6 +23,7 @@ certify() {
     done
     openssl x509 -in trusted.pem -outform DER -out trusted.der
     certify server /CN=chat.example trusted 1
+    certify localhost /CN=localhost trusted 1
     certify client /CN=Zoë\ Żak trusted 1
     certify stranger /CN=stranger unknown 1
     certify expired /CN=expired trusted -1
