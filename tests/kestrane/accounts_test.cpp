@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "kestrane/pictures.h"
 #include "tests/kestrane/editor.h"
 
@@ -154,7 +156,8 @@ SYSTEM_TEST("lists whose resume point stays or goes back end there, with what ca
 
         // Each row came once, from the start of its list, and some are missing.
         Strings types = editor.trustees.Column(1);
-        size_t nGroups = std::ranges::count(types, L"Group"), nUsers = types.size() - nGroups;
+        size_t nGroups = std::ranges::count(types, L"Group");
+        size_t nUsers = types.size() - nGroups;
         CHECK((nGroups > 0 && nGroups < groups.size() && nUsers > 0 && nUsers < users.size()));
         Strings expected = FirstOf(groups, nGroups);
         Strings firstUsers = FirstOf(users, nUsers);
