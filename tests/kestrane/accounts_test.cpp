@@ -144,9 +144,9 @@ SYSTEM_TEST("lists whose resume point stays or goes back end there, with what ca
     };
     constexpr Case CASES[] = {{"stays", L"stays", 2}, {"goes back to the start", L"goes back", 4}};
     for (const Case& c : CASES) {
-        CAPTURE(c.pszWhat);
+        INFO(std::string(c.pszWhat));
         // Enough for the lists that end, few enough that the lists that never end stop soon.
-        constexpr int MAX_CALLS = 100;
+        constexpr int MAX_CALLS = 20;
         Arrange(L"HANGAR", PAGING_FAULT_VALUE, {c.pszFault, FormatText(L"%d", MAX_CALLS)});
         editor.UseComputer(L"HANGAR");
         editor.ExpectError(L"NetLocalGroupEnum", ERROR_MORE_DATA);
