@@ -80,6 +80,7 @@ DWORD AskForAllParts(AskForPart askForPart) {
     return dwErr;
 }
 
+// Only a part of the list comes with entries; what a failure leaves in the outputs is not to be read.
 bool HasEntries(DWORD dwErr) {
     return dwErr == NERR_Success || dwErr == ERROR_MORE_DATA;
 }
