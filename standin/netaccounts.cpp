@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <span>
 
+#include "classlib/text.h"
 #include "standin/accountdatabase.h"
 
 namespace {
@@ -40,6 +41,32 @@ NET_API_STATUS ReplyWithPage(const std::vector<StoredAccount>& accounts, size_t 
 // Each function is supplied at the one level of detail that the programs use.
 NET_API_STATUS Admit(const CComputer& computer, PCWSTR pszFunction, DWORD dwLevel, DWORD dwSupplied) {
     return dwLevel == dwSupplied ? computer.Admit(pszFunction) : ERROR_INVALID_LEVEL;
+}
+
+// Counts a paged call against the computer's arranged fault, and refuses it once they are used up.
+NET_API_STATUS AdmitPage(const CComputer& computer, PCWSTR pszFunction, DWORD dwLevel, DWORD dwSupplied) {
+    if (DWORD dwErr = Admit(computer, pszFunction, dwLevel, dwSupplied))
+        return dwErr;
+    StringList fault = computer.List(PAGING_FAULT_VALUE);
+    if (fault.size() < 2)
+        return NERR_Success;
+    int nLeft = _wtoi(fault[1].c_str());
+    if (nLeft <= 0)
+        return ERROR_CANCELLED;
+    computer.SetList(PAGING_FAULT_VALUE, {fault[0], FormatText(L"%d", nLeft - 1)});
+    return NERR_Success;
+}
+
+// Where the computer says that the next part starts, after a part from nGiven that ended at nMoved.
+size_t HandBack(const CComputer& computer, size_t nGiven, size_t nMoved) {
+    StringList fault = computer.List(PAGING_FAULT_VALUE);
+    if (fault.empty())
+        return nMoved;
+    if (fault[0] == L"stays")
+        return nGiven;
+    if (fault[0] == L"goes back" && nGiven != 0)
+        return 0;
+    return nMoved;
 }
 
 NET_API_STATUS AddAccount(const CComputer& computer, std::wstring_view name, SID_NAME_USE nUse) {
@@ -105,32 +132,40 @@ STANDIN NET_API_STATUS WINAPI Standin_NetLocalGroupEnum(PCWSTR pszServer, DWORD 
                                                         LOCALGROUP_INFO_0** ppGroups, DWORD cbPreferred,
                                                         DWORD* pnRead, DWORD* pnTotal, DWORD_PTR* pnResume) {
     CComputer computer(pszServer);
-    if (DWORD dwErr = Admit(computer, L"NetLocalGroupEnum", dwLevel, 0))
+    if (DWORD dwErr = AdmitPage(computer, L"NetLocalGroupEnum", dwLevel, 0))
         return dwErr;
 
     std::vector<StoredAccount> groups = computer.Accounts(SidTypeAlias);
     size_t nFirst = std::min<size_t>(pnResume ? *pnResume : 0, groups.size());
     *pnTotal = groups.size() - nFirst;
-    return ReplyWithPage(groups, nFirst, MAXDWORD, cbPreferred, ppGroups, pnRead,
-                         [&](LOCALGROUP_INFO_0& group, PWSTR pszName, size_t n) {
-                             group.lgrpi0_name = pszName;
-                             if (pnResume)
-                                 *pnResume = n + 1;
-                         });
+    NET_API_STATUS dwErr = ReplyWithPage(groups, nFirst, MAXDWORD, cbPreferred, ppGroups, pnRead,
+                                         [&](LOCALGROUP_INFO_0& group, PWSTR pszName, size_t n) {
+                                             group.lgrpi0_name = pszName;
+                                             if (pnResume)
+                                                 *pnResume = n + 1;
+                                         });
+    if (dwErr == ERROR_MORE_DATA && pnResume)
+        *pnResume = HandBack(computer, nFirst, *pnResume);
+    return dwErr;
 }
 
 STANDIN NET_API_STATUS WINAPI Standin_NetQueryDisplayInformation(PCWSTR pszServer, DWORD dwLevel,
                                                                  DWORD nIndex, DWORD nMost, DWORD cbPreferred,
                                                                  DWORD* pnRead, NET_DISPLAY_USER** ppUsers) {
     CComputer computer(pszServer);
-    if (DWORD dwErr = Admit(computer, L"NetQueryDisplayInformation", dwLevel, 1))
+    if (DWORD dwErr = AdmitPage(computer, L"NetQueryDisplayInformation", dwLevel, 1))
         return dwErr;
 
-    return ReplyWithPage(computer.Accounts(SidTypeUser), nIndex, nMost, cbPreferred, ppUsers, pnRead,
-                         [](NET_DISPLAY_USER& user, PWSTR pszName, size_t n) {
-                             user.usri1_name = pszName;
-                             user.usri1_next_index = n + 1;
-                         });
+    NET_API_STATUS dwErr = ReplyWithPage(computer.Accounts(SidTypeUser), nIndex, nMost, cbPreferred, ppUsers,
+                                         pnRead, [](NET_DISPLAY_USER& user, PWSTR pszName, size_t n) {
+                                             user.usri1_name = pszName;
+                                             user.usri1_next_index = n + 1;
+                                         });
+    if (dwErr == ERROR_MORE_DATA && *pnRead) {
+        DWORD& nNext = (*ppUsers)[*pnRead - 1].usri1_next_index;
+        nNext = HandBack(computer, nIndex, nNext);
+    }
+    return dwErr;
 }
 
 STANDIN NET_API_STATUS WINAPI Standin_NetLocalGroupAdd(PCWSTR pszServer, DWORD dwLevel,

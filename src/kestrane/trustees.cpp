@@ -2,8 +2,10 @@
 
 #include <lm.h>
 
+#include <algorithm>
 #include <iterator>
 #include <span>
+#include <vector>
 
 #include "classlib/listview.h"
 #include "classlib/text.h"
@@ -63,38 +65,59 @@ int AddTrusteeItem(HWND hList, PCWSTR pszName, bool fGroup) {
     return nRow;
 }
 
+// Asks for the parts of a long list from its start, and returns the last answer. A computer that hands back a
+// position that it was given before would send the same parts for ever, so the list then ends with
+// ERROR_MORE_DATA.
+template <class Position, class AskForPart>
+DWORD AskForAllParts(AskForPart askForPart) {
+    std::vector<Position> asked;
+    Position nNext = 0;
+    DWORD dwErr;
+    do {
+        asked.push_back(nNext);
+        dwErr = askForPart(nNext);
+    } while (dwErr == ERROR_MORE_DATA && std::ranges::find(asked, nNext) == asked.end());
+    return dwErr;
+}
+
+// Only a part of the list comes with entries; what a failure leaves in the outputs is not to be read.
+bool HasEntries(DWORD dwErr) {
+    return dwErr == NERR_Success || dwErr == ERROR_MORE_DATA;
+}
+
 void ListGroups(HWND hList, PCWSTR pszComputer) {
-    for (DWORD_PTR nResume = 0;;) {
+    DWORD dwErr = AskForAllParts<DWORD_PTR>([&](DWORD_PTR& nResume) {
         NetReply<LOCALGROUP_INFO_0> reply;
         DWORD nTotal;
         DWORD dwErr = NetLocalGroupEnum(pszComputer, 0, reply.pb.Receive(), GROUP_REPLY_BYTES,
                                         &reply.nEntries, &nTotal, &nResume);
-        if (dwErr != NERR_Success && dwErr != ERROR_MORE_DATA)
-            return ReportApiError(L"NetLocalGroupEnum", dwErr);
-
-        for (const LOCALGROUP_INFO_0& group : reply.Entries())
-            AddTrusteeItem(hList, group.lgrpi0_name, true);
-        if (dwErr == NERR_Success)
-            return;
-    }
+        if (HasEntries(dwErr)) {
+            for (const LOCALGROUP_INFO_0& group : reply.Entries())
+                AddTrusteeItem(hList, group.lgrpi0_name, true);
+        }
+        return dwErr;
+    });
+    if (dwErr != NERR_Success)
+        ReportApiError(L"NetLocalGroupEnum", dwErr);
 }
 
+// A part without entries leaves the index where it was, and so ends the list.
 void ListUsers(HWND hList, PCWSTR pszComputer) {
-    for (DWORD nIndex = 0;;) {
+    DWORD dwErr = AskForAllParts<DWORD>([&](DWORD& nIndex) {
         NetReply<NET_DISPLAY_USER> reply;
         DWORD dwErr =
             NetQueryDisplayInformation(pszComputer, 1, nIndex, USER_REPLY_ENTRIES, USER_REPLY_BYTES,
                                        &reply.nEntries, reinterpret_cast<void**>(reply.pb.Receive()));
-        if (dwErr != NERR_Success && dwErr != ERROR_MORE_DATA)
-            return ReportApiError(L"NetQueryDisplayInformation", dwErr);
-
-        for (const NET_DISPLAY_USER& user : reply.Entries()) {
-            AddTrusteeItem(hList, user.usri1_name, false);
-            nIndex = user.usri1_next_index;
+        if (HasEntries(dwErr)) {
+            for (const NET_DISPLAY_USER& user : reply.Entries()) {
+                AddTrusteeItem(hList, user.usri1_name, false);
+                nIndex = user.usri1_next_index;
+            }
         }
-        if (dwErr == NERR_Success || reply.nEntries == 0)
-            return;
-    }
+        return dwErr;
+    });
+    if (dwErr != NERR_Success)
+        ReportApiError(L"NetQueryDisplayInformation", dwErr);
 }
 
 void EnumerateTrustees(HWND hwnd, PCWSTR pszComputer) {

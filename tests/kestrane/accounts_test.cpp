@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "kestrane/pictures.h"
 #include "tests/kestrane/editor.h"
 
@@ -7,6 +9,19 @@ const Strings INSTALLED = {L"Administrator", L"Administrators", L"Guest", L"Gues
 
 void SetInitialPassword(PCWSTR pszPassword) {
     SetEnvironmentVariableW(L"KESTRANE_INITIAL_PASSWORD", pszPassword);
+}
+
+// Sixty groups and sixty users, more than one part of each list holds.
+void StaffHangar(Strings& groups, Strings& users) {
+    Arrange(L"HANGAR", REFUSED_CALLS_VALUE, {});
+    for (int n = 10; n < 70; n++) {
+        AddGroup(L"HANGAR", groups.emplace_back(FormatText(L"Ground crew %d", n)));
+        AddUser(L"HANGAR", users.emplace_back(FormatText(L"mechanic%d", n)));
+    }
+}
+
+Strings FirstOf(const Strings& list, size_t nFirst) {
+    return Strings(list.begin(), list.begin() + std::min(nFirst, list.size()));
 }
 
 }  // namespace
@@ -80,12 +95,8 @@ SYSTEM_TEST("nothing is created without a password, from a bad name, or by an ed
 }
 
 SYSTEM_TEST("another computer is listed over many replies, and an unreachable one gives way to this one") {
-    Arrange(L"HANGAR", REFUSED_CALLS_VALUE, {});
     Strings groups, users;
-    for (int n = 10; n < 70; n++) {
-        AddGroup(L"HANGAR", groups.emplace_back(FormatText(L"Ground crew %d", n)));
-        AddUser(L"HANGAR", users.emplace_back(FormatText(L"mechanic%d", n)));
-    }
+    StaffHangar(groups, users);
     Strings all = groups;
     all.insert(all.end(), users.begin(), users.end());
 
@@ -119,6 +130,40 @@ SYSTEM_TEST("another computer is listed over many replies, and an unreachable on
     editor.Choose(IDC_COMPUTER, L"HANGAR");
     CHECK(editor.trustees.Count() == 121);
     CHECK(editor.dialog.Items(IDC_COMPUTER) == Strings{L"[Local Computer]", THIS_COMPUTER, L"HANGAR"});
+}
+
+SYSTEM_TEST("lists whose resume point stays or goes back end there, with what came and the error") {
+    Strings groups, users;
+    StaffHangar(groups, users);
+    Editor editor;
+
+    struct Case {
+        PCSTR pszWhat;
+        PCWSTR pszFault;
+        int nCalls;  // for both lists together
+    };
+    constexpr Case CASES[] = {{"stays", L"stays", 2}, {"goes back to the start", L"goes back", 4}};
+    for (const Case& c : CASES) {
+        INFO(std::string(c.pszWhat));
+        // Enough for the lists that end, few enough that the lists that never end stop soon.
+        constexpr int MAX_CALLS = 20;
+        Arrange(L"HANGAR", PAGING_FAULT_VALUE, {c.pszFault, FormatText(L"%d", MAX_CALLS)});
+        editor.UseComputer(L"HANGAR");
+        editor.ExpectError(L"NetLocalGroupEnum", ERROR_MORE_DATA);
+        editor.ExpectError(L"NetQueryDisplayInformation", ERROR_MORE_DATA);
+        editor.Settle();
+        CHECK(Arranged(L"HANGAR", PAGING_FAULT_VALUE).at(1) == FormatText(L"%d", MAX_CALLS - c.nCalls));
+
+        // Each row came once, from the start of its list, and some are missing.
+        Strings types = editor.trustees.Column(1);
+        size_t nGroups = std::ranges::count(types, L"Group");
+        size_t nUsers = types.size() - nGroups;
+        CHECK((nGroups > 0 && nGroups < groups.size() && nUsers > 0 && nUsers < users.size()));
+        Strings expected = FirstOf(groups, nGroups);
+        Strings firstUsers = FirstOf(users, nUsers);
+        expected.insert(expected.end(), firstUsers.begin(), firstUsers.end());
+        CHECK(editor.trustees.Column() == expected);
+    }
 }
 
 SYSTEM_TEST("each refused account call gets its own box, and the work goes on") {

@@ -26,6 +26,11 @@ void Arrange(const std::wstring& strComputer, PCWSTR pszValue, const Strings& li
     SetTestText(hkey, pszValue, JoinMultiString(list), REG_MULTI_SZ);
 }
 
+Strings Arranged(const std::wstring& strComputer, PCWSTR pszValue) {
+    return SplitMultiString(
+        ReadTestValue(CreateTestKey(HKEY_LOCAL_MACHINE, GetComputerKey(strComputer)), pszValue));
+}
+
 void AddUser(const std::wstring& strComputer, std::wstring strName) {
     USER_INFO_1 user{};
     user.usri1_name = strName.data();

@@ -10,6 +10,7 @@ inline const std::wstring THIS_COMPUTER = GetLocalComputerName();
 
 // Sets one of the values of accountscript.h, which also makes the computer reachable.
 void Arrange(const std::wstring& strComputer, PCWSTR pszValue, const Strings& list);
+Strings Arranged(const std::wstring& strComputer, PCWSTR pszValue);
 
 void AddUser(const std::wstring& strComputer, std::wstring strName);
 void AddGroup(const std::wstring& strComputer, std::wstring strName);
