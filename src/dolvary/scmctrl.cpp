@@ -1,7 +1,8 @@
 #include "dolvary/scmctrl.h"
 
-#include <algorithm>
 #include <iterator>
+
+#include "classlib/paging.h"
 
 BOOL CScmCtrl::Open(DWORD dwDesiredAccess, PCWSTR pszMachine) {
     ForceClose();
@@ -43,14 +44,8 @@ BOOL CScmCtrl::CreateStatusSnapshot(DWORD dwServiceState) {
     VERIFY(OpenOK());
     DropSnapshot();
 
-    // A manager that hands back a position it was given before would send the same parts for ever.
-    std::vector<DWORD> asked;
-    DWORD dwResume = 0, dwErr;
-    do {
-        asked.push_back(dwResume);
-        dwErr = AppendSnapshotPage(dwServiceState, dwResume);
-    } while (dwErr == ERROR_MORE_DATA && std::ranges::find(asked, dwResume) == asked.end());
-
+    DWORD dwErr =
+        AskForAllParts<DWORD>([&](DWORD& dwResume) { return AppendSnapshotPage(dwServiceState, dwResume); });
     SetLastError(dwErr);
     return dwErr == NO_ERROR;
 }

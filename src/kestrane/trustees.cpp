@@ -2,12 +2,11 @@
 
 #include <lm.h>
 
-#include <algorithm>
 #include <iterator>
 #include <span>
-#include <vector>
 
 #include "classlib/listview.h"
+#include "classlib/paging.h"
 #include "classlib/text.h"
 #include "kestrane/apierror.h"
 #include "kestrane/edittrusteelist.h"
@@ -63,21 +62,6 @@ int AddTrusteeItem(HWND hList, PCWSTR pszName, bool fGroup) {
     int nRow = InsertListRow(hList, pszName, fGroup ? PICTURE_GROUP : PICTURE_USER, TRUSTEE_EXISTING);
     SetListText(hList, nRow, 1, fGroup ? L"Group" : L"User");
     return nRow;
-}
-
-// Asks for the parts of a long list from its start, and returns the last answer. A computer that hands back a
-// position that it was given before would send the same parts for ever, so the list then ends with
-// ERROR_MORE_DATA.
-template <class Position, class AskForPart>
-DWORD AskForAllParts(AskForPart askForPart) {
-    std::vector<Position> asked;
-    Position nNext = 0;
-    DWORD dwErr;
-    do {
-        asked.push_back(nNext);
-        dwErr = askForPart(nNext);
-    } while (dwErr == ERROR_MORE_DATA && std::ranges::find(asked, nNext) == asked.end());
-    return dwErr;
 }
 
 // Only a part of the list comes with entries; what a failure leaves in the outputs is not to be read.
