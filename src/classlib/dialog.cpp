@@ -69,11 +69,11 @@ void EnableControl(HWND hwnd, int nID, bool fEnable) {
     EnableWindow(hwndControl, fEnable);
 }
 
-void EnableControls(HWND hwnd, std::initializer_list<std::pair<int, bool>> controls) {
-    for (bool fEnable : {true, false}) {
-        for (auto [nID, fWanted] : controls) {
-            if (fWanted == fEnable)
-                EnableControl(hwnd, nID, fEnable);
+void PutControlsInUse(HWND hwnd, std::span<const ControlUse> controls) {
+    for (bool fInUse : {true, false}) {
+        for (const ControlUse& control : controls) {
+            if (control.fInUse == fInUse)
+                control.pfnPut(hwnd, control.nID, fInUse);
         }
     }
 }

@@ -1,10 +1,9 @@
 // Running a modal dialog, and what every dialog does with its controls.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
-#include <utility>
 
 #include "classlib/common.h"
 #include "classlib/edge.h"
@@ -58,9 +57,17 @@ inline void SetControlText(HWND hwnd, int nID, const std::wstring& strText) {
 void EnableControl(HWND hwnd, int nID, bool fEnable);
 void ShowControl(HWND hwnd, int nID, bool fShow);
 
-// Enables before it disables, so that the focus can move on to a control that comes into use at the same
-// time.
-void EnableControls(HWND hwnd, std::initializer_list<std::pair<int, bool>> controls);
+// A control's part in a change of the dialog's state: whether it is to be in use, and whether that is put by
+// enabling it or by showing it.
+struct ControlUse {
+    int nID;
+    bool fInUse;
+    void (*pfnPut)(HWND hwnd, int nID, bool fInUse) = EnableControl;
+};
+
+// Puts into use first what comes into use, so that the focus leaving a control that goes out of use can move
+// on to one that comes into use at the same time.
+void PutControlsInUse(HWND hwnd, std::span<const ControlUse> controls);
 
 inline bool IsChecked(HWND hwnd, int nID) {
     return IsDlgButtonChecked(hwnd, nID) == BST_CHECKED;

@@ -104,13 +104,14 @@ void UpdateExecutionButtons(HWND hwnd) {
     bool fPausable = fOk && (ssp.dwControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE);
 
     // The button just pressed may go out of use, and the focus then goes on to the one that takes its place.
-    EnableControls(hwnd, {{IDC_START_PARAMS, fStopped},
-                          {IDC_START, fStopped},
-                          {IDC_STOP, fActive && (ssp.dwControlsAccepted & SERVICE_ACCEPT_STOP)},
-                          {IDC_PAUSE, fPausable && ssp.dwCurrentState == SERVICE_RUNNING},
-                          {IDC_CONTINUE, fPausable && ssp.dwCurrentState == SERVICE_PAUSED},
-                          {IDC_INTERROGATE, fOk},
-                          {IDC_PARAM_CHANGE, fActive},
-                          {IDC_SEND_USER_CODE, fActive},
-                          {IDC_USER_CODE, fActive}});
+    const ControlUse controls[] = {{IDC_START_PARAMS, fStopped},
+                                   {IDC_START, fStopped},
+                                   {IDC_STOP, fActive && (ssp.dwControlsAccepted & SERVICE_ACCEPT_STOP)},
+                                   {IDC_PAUSE, fPausable && ssp.dwCurrentState == SERVICE_RUNNING},
+                                   {IDC_CONTINUE, fPausable && ssp.dwCurrentState == SERVICE_PAUSED},
+                                   {IDC_INTERROGATE, fOk},
+                                   {IDC_PARAM_CHANGE, fActive},
+                                   {IDC_SEND_USER_CODE, fActive},
+                                   {IDC_USER_CODE, fActive}};
+    PutControlsInUse(hwnd, controls);
 }

@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "classlib/text.h"
 #include "pellinor/chatids.h"
 #include "pellinor/sockettransport.h"
@@ -20,20 +22,16 @@ void UpdateIdleControls(ChatState* pscState) {
 
 void UpdateControls(ChatState* pscState, CHAT_PHASE nPhase) {
     HWND hwnd = pscState->m_hwndDlg;
-    // What comes into use changes first, so that the focus leaving what goes out of use can move on to it.
-    for (bool fOn : {true, false}) {
-        auto change = [&](auto pfnChange, int nID, bool fWanted) {
-            if (fWanted == fOn)
-                pfnChange(hwnd, nID, fOn);
-        };
-        change(ShowControl, IDC_CONNECT, nPhase == CHAT_IDLE);
-        change(ShowControl, IDC_CANCEL_CONNECT, nPhase == CHAT_CONNECTING);
-        change(ShowControl, IDC_DISCONNECT, nPhase == CHAT_CONNECTED);
-        for (int nID : {IDC_LINE, IDC_SEND})
-            change(EnableControl, nID, nPhase == CHAT_CONNECTED);
-        for (int nID : pscState->m_style.settingIDs)
-            change(EnableControl, nID, nPhase == CHAT_IDLE);
-    }
+    std::vector<ControlUse> controls = {
+        {IDC_CONNECT, nPhase == CHAT_IDLE, ShowControl},
+        {IDC_CANCEL_CONNECT, nPhase == CHAT_CONNECTING, ShowControl},
+        {IDC_DISCONNECT, nPhase == CHAT_CONNECTED, ShowControl},
+        {IDC_LINE, nPhase == CHAT_CONNECTED},
+        {IDC_SEND, nPhase == CHAT_CONNECTED},
+    };
+    for (int nID : pscState->m_style.settingIDs)
+        controls.push_back({nID, nPhase == CHAT_IDLE});
+    PutControlsInUse(hwnd, controls);
     if (nPhase == CHAT_IDLE)
         UpdateIdleControls(pscState);
 }
