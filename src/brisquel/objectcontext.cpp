@@ -2,8 +2,8 @@
 
 #include <aclapi.h>
 
+#include "classlib/apierror.h"
 #include "classlib/securityinfo.h"
-#include "kestrane/apierror.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "classlib/apierror.h"
 #include "classlib/dialog.h"
 #include "classlib/text.h"
 #include "dolvary/combobox.h"
 #include "dolvary/fields.h"
 #include "dolvary/resource.h"
-#include "kestrane/apierror.h"
 
 CScmCtrl g_scm(SC_MANAGER_CONNECT, nullptr);
 ShownService g_shown;

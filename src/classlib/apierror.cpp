@@ -1,4 +1,4 @@
-#include "kestrane/apierror.h"
+#include "classlib/apierror.h"
 
 #include "classlib/printbuf.h"
 
