@@ -326,3 +326,23 @@ SYSTEM_TEST("a failed open closes the station that it visited and the object tha
         CHECK(CountHandles(brisquel.Id()) == nHandles);
     }
 }
+
+SYSTEM_TEST("a handle given as a kind that it is not is closed all the same") {
+    CBrisquel brisquel;
+    std::wstring strId = std::to_wstring(GetCurrentProcessId());
+    for (PCWSTR pszKind : {L"Window Station", L"Desktop", L"Registry Key", L"Event"}) {
+        std::wstring strKind = pszKind;
+        CAPTURE(strKind);
+        std::wstring strEvent = L"Given as " + strKind;  // one that an earlier round left open spoils none
+        HANDLE hEvent = CreateEventW(nullptr, FALSE, FALSE, strEvent.c_str());
+        ScriptAclEditor();
+        brisquel.EditById(pszKind, strId, hEvent);
+        WaitForAclEditor();
+        brisquel.dialog.Caption();  // answered once the command has ended
+
+        // The name goes with the last handle to the event.
+        CloseHandle(hEvent);
+        CAutoHandle hLeft(OpenEventW(SYNCHRONIZE, FALSE, strEvent.c_str()));
+        CHECK(hLeft.IsInvalid());
+    }
+}
