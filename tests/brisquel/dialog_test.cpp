@@ -52,6 +52,7 @@ public:
     void CheckErrorBox(PCWSTR pszFunction, DWORD dwErr) const {
         MessageBoxText box = AnswerBox();
         CHECK(box.strCaption == L"Brisquel Error");
+        CHECK(box.hwndOwner == nullptr);  // modal to nothing
         CHECK(box.strText == ApiErrorText(pszFunction, dwErr));
     }
 
