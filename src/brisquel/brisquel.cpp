@@ -3,8 +3,8 @@
 
 #include "brisquel/objectsecurity.h"
 #include "brisquel/resource.h"
+#include "classlib/apierror.h"
 #include "classlib/dialog.h"
-#include "kestrane/apierror.h"
 
 const PCWSTR g_pszErrorCaption = L"Brisquel Error";
 

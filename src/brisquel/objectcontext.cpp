@@ -2,8 +2,8 @@
 
 #include <aclapi.h>
 
+#include "classlib/apierror.h"
 #include "classlib/securityinfo.h"
-#include "kestrane/apierror.h"
 
 namespace {
 
@@ -72,25 +72,27 @@ HANDLE OpenById(const ObjectRequest& request) {
     return Reported(L"DuplicateHandle", fOk ? hObject : nullptr);
 }
 
+// False when the kind has no function of its own, or when that function refused the handle.
+bool CloseAsKind(KindId nKind, HANDLE h) {
+    switch (nKind) {
+    case KIND_REGISTRY_KEY:
+        return RegCloseKey(static_cast<HKEY>(h)) == ERROR_SUCCESS;
+    case KIND_WINDOW_STATION:
+        return CloseWindowStation(static_cast<HWINSTA>(h));
+    case KIND_DESKTOP:
+        return CloseDesktop(static_cast<HDESK>(h));
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 ObjectContext::~ObjectContext() {
-    if (!hObject)
-        return;
-
-    switch (pKind->nKind) {
-    case KIND_REGISTRY_KEY:
-        RegCloseKey(static_cast<HKEY>(hObject));
-        break;
-    case KIND_WINDOW_STATION:
-        CloseWindowStation(static_cast<HWINSTA>(hObject));
-        break;
-    case KIND_DESKTOP:
-        CloseDesktop(static_cast<HDESK>(hObject));
-        break;
-    default:
+    // A handle given by its value may be of another kind than the one the user named, and that kind's own
+    // function then leaves it open.
+    if (hObject && !CloseAsKind(pKind->nKind, hObject))
         CloseHandle(hObject);
-    }
 }
 
 DWORD ObjectContext::ReadSecurity(SECURITY_INFORMATION si, PSECURITY_DESCRIPTOR* ppsd) const {

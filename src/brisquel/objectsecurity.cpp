@@ -1,8 +1,8 @@
 #include "brisquel/objectsecurity.h"
 
 #include "brisquel/accessrights.h"
+#include "classlib/apierror.h"
 #include "classlib/edge.h"
-#include "kestrane/apierror.h"
 
 namespace {
 

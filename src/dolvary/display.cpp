@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "classlib/apierror.h"
 #include "classlib/dialog.h"
 #include "classlib/text.h"
 #include "dolvary/combobox.h"
 #include "dolvary/fields.h"
 #include "dolvary/resource.h"
-#include "kestrane/apierror.h"
 
 CScmCtrl g_scm(SC_MANAGER_CONNECT, nullptr);
 ShownService g_shown;
@@ -41,8 +41,10 @@ void FillNameList(HWND hwnd) {
             names.Add(g_scm.GetStatusSnapshot(n)->lpServiceName);
     }
     names.Select(std::max(names.FindPrefix(strPrevious.c_str()), 0));
+
+    // Owned, so that no click on the dialog refreshes the list again beneath it and opens another.
     if (dwErr != NO_ERROR)
-        ReportApiError(L"EnumServicesStatus", dwErr);
+        ReportApiError(L"EnumServicesStatus", dwErr, hwnd);
 }
 
 void ClearStatusList(HWND hwnd) {

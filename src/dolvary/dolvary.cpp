@@ -1,11 +1,11 @@
 // Dolvary: shows, configures and controls the services of this machine or another.
+#include "classlib/apierror.h"
 #include "classlib/dialog.h"
 #include "classlib/text.h"
 #include "dolvary/commands.h"
 #include "dolvary/display.h"
 #include "dolvary/fields.h"
 #include "dolvary/resource.h"
-#include "kestrane/apierror.h"
 
 const PCWSTR g_pszErrorCaption = L"Dolvary Error";
 

@@ -3,10 +3,10 @@
 #include <list>
 #include <ranges>
 
+#include "classlib/apierror.h"
 #include "classlib/autoclose.h"
 #include "classlib/listview.h"
 #include "classlib/uilayout.h"
-#include "kestrane/apierror.h"
 #include "kestrane/objectpicker.h"
 #include "kestrane/pictures.h"
 

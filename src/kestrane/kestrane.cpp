@@ -3,8 +3,8 @@
 
 #include <windowsx.h>
 
+#include "classlib/apierror.h"
 #include "classlib/listview.h"
-#include "kestrane/apierror.h"
 #include "kestrane/maindialog.h"
 #include "kestrane/pictures.h"
 #include "kestrane/privileges.h"

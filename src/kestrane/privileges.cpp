@@ -5,10 +5,10 @@
 #include <optional>
 #include <ranges>
 
+#include "classlib/apierror.h"
 #include "classlib/growbuf.h"
 #include "classlib/listview.h"
 #include "kestrane/accountlookup.h"
-#include "kestrane/apierror.h"
 #include "kestrane/edittrusteelist.h"
 #include "kestrane/lsastring.h"
 #include "kestrane/maindialog.h"

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <span>
 
+#include "classlib/apierror.h"
 #include "classlib/listview.h"
 #include "classlib/paging.h"
 #include "classlib/text.h"
-#include "kestrane/apierror.h"
 #include "kestrane/edittrusteelist.h"
 #include "kestrane/lsastring.h"
 #include "kestrane/maindialog.h"

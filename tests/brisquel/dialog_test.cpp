@@ -1,8 +1,13 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <aclui.h>
 #include <lmerr.h>
 #include <sddl.h>
+
+#include <algorithm>
+#include <map>
+#include <span>
 
 #include "brisquel/resource.h"
 #include "classlib/registry.h"
@@ -47,6 +52,7 @@ public:
     void CheckErrorBox(PCWSTR pszFunction, DWORD dwErr) const {
         MessageBoxText box = AnswerBox();
         CHECK(box.strCaption == L"Brisquel Error");
+        CHECK(box.hwndOwner == nullptr);  // modal to nothing
         CHECK(box.strText == ApiErrorText(pszFunction, dwErr));
     }
 
@@ -109,6 +115,73 @@ std::vector<Object> CreateObjects() {
     };
 }
 
+// Each kind's table of rights, whole: its own rows, then the same six standard ones.
+Strings RightsOf(const std::wstring& strKind) {
+    const Strings PIPE = {L"FILE_ALL_ACCESS=1F01FF",  L"FILE_READ_DATA=1",
+                          L"FILE_WRITE_DATA=2",       L"FILE_CREATE_PIPE_INSTANCE=4",
+                          L"FILE_READ_ATTRIBUTES=80", L"FILE_WRITE_ATTRIBUTES=100"};
+    const std::map<std::wstring, Strings> OWN = {
+        {L"File",
+         {L"FILE_ALL_ACCESS=1F01FF", L"FILE_READ_DATA=1", L"FILE_WRITE_DATA=2", L"FILE_APPEND_DATA=4",
+          L"FILE_READ_EA=8", L"FILE_WRITE_EA=10", L"FILE_EXECUTE=20", L"FILE_READ_ATTRIBUTES=80",
+          L"FILE_WRITE_ATTRIBUTES=100"}},
+        {L"Directory",
+         {L"FILE_ALL_ACCESS=1F01FF", L"FILE_LIST_DIRECTORY=1", L"FILE_ADD_FILE=2", L"FILE_ADD_SUBDIRECTORY=4",
+          L"FILE_READ_EA=8", L"FILE_WRITE_EA=10", L"FILE_TRAVERSE=20", L"FILE_DELETE_CHILD=40",
+          L"FILE_READ_ATTRIBUTES=80", L"FILE_WRITE_ATTRIBUTES=100"}},
+        {L"Service",
+         {L"SERVICE_ALL_ACCESS=F01FF", L"SERVICE_CHANGE_CONFIG=2", L"SERVICE_ENUMERATE_DEPENDENTS=8",
+          L"SERVICE_INTERROGATE=80", L"SERVICE_PAUSE_CONTINUE=40", L"SERVICE_QUERY_CONFIG=1",
+          L"SERVICE_QUERY_STATUS=4", L"SERVICE_START=10", L"SERVICE_STOP=20",
+          L"SERVICE_USER_DEFINED_CONTROL=100"}},
+        {L"Printer",
+         {L"SERVER_ACCESS_ADMINISTER=1", L"SERVER_ACCESS_ENUMERATE=2", L"PRINTER_ACCESS_ADMINISTER=4",
+          L"PRINTER_ACCESS_USE=8", L"JOB_ACCESS_ADMINISTER=10"}},
+        {L"Registry Key",
+         {L"KEY_ALL_ACCESS=F003F", L"KEY_QUERY_VALUE=1", L"KEY_SET_VALUE=2", L"KEY_CREATE_SUB_KEY=4",
+          L"KEY_ENUMERATE_SUB_KEYS=8", L"KEY_NOTIFY=10", L"KEY_CREATE_LINK=20"}},
+        {L"Share", {L"PERM_FILE_READ=1", L"PERM_FILE_WRITE=2", L"PERM_FILE_CREATE=4"}},
+        {L"Process",
+         {L"PROCESS_ALL_ACCESS=1F0FFF", L"PROCESS_TERMINATE=1", L"PROCESS_CREATE_THREAD=2",
+          L"PROCESS_SET_SESSIONID=4", L"PROCESS_VM_OPERATION=8", L"PROCESS_VM_READ=10",
+          L"PROCESS_VM_WRITE=20", L"PROCESS_DUP_HANDLE=40", L"PROCESS_CREATE_PROCESS=80",
+          L"PROCESS_SET_QUOTA=100", L"PROCESS_SET_INFORMATION=200", L"PROCESS_QUERY_INFORMATION=400"}},
+        {L"Thread",
+         {L"THREAD_ALL_ACCESS=1F03FF", L"THREAD_TERMINATE=1", L"THREAD_SUSPEND_RESUME=2",
+          L"THREAD_GET_CONTEXT=8", L"THREAD_SET_CONTEXT=10", L"THREAD_SET_INFORMATION=20",
+          L"THREAD_QUERY_INFORMATION=40", L"THREAD_SET_THREAD_TOKEN=80", L"THREAD_IMPERSONATE=100",
+          L"THREAD_DIRECT_IMPERSONATION=200"}},
+        {L"Job",
+         {L"JOB_OBJECT_ALL_ACCESS=1F001F", L"JOB_OBJECT_ASSIGN_PROCESS=1", L"JOB_OBJECT_SET_ATTRIBUTES=2",
+          L"JOB_OBJECT_QUERY=4", L"JOB_OBJECT_TERMINATE=8", L"JOB_OBJECT_SET_SECURITY_ATTRIBUTES=10"}},
+        {L"Semaphore", {L"SEMAPHORE_ALL_ACCESS=1F0003", L"SEMAPHORE_MODIFY_STATE=2"}},
+        {L"Event", {L"EVENT_ALL_ACCESS=1F0003", L"EVENT_MODIFY_STATE=2"}},
+        {L"Mutex", {L"MUTEX_ALL_ACCESS=1F0001", L"MUTEX_MODIFY_STATE=1"}},
+        {L"File Mapping",
+         {L"FILE_MAP_COPY=1", L"FILE_MAP_WRITE=2", L"FILE_MAP_READ=4", L"FILE_MAP_ALL_ACCESS=F001F",
+          L"SECTION_EXTEND_SIZE=10"}},
+        {L"Waitable Timer", {L"TIMER_ALL_ACCESS=1F0003", L"TIMER_QUERY_STATE=1", L"TIMER_MODIFY_STATE=2"}},
+        {L"Access Token",
+         {L"TOKEN_ALL_ACCESS=F01FF", L"TOKEN_ASSIGN_PRIMARY=1", L"TOKEN_DUPLICATE=2", L"TOKEN_IMPERSONATE=4",
+          L"TOKEN_QUERY=8", L"TOKEN_QUERY_SOURCE=10", L"TOKEN_ADJUST_PRIVILEGES=20",
+          L"TOKEN_ADJUST_GROUPS=40", L"TOKEN_ADJUST_DEFAULT=80", L"TOKEN_ADJUST_SESSIONID=100"}},
+        {L"Named Pipe", PIPE},
+        {L"Anonymous Pipe", PIPE},
+        {L"Window Station",
+         {L"WINSTA_ACCESSCLIPBOARD=4", L"WINSTA_ACCESSGLOBALATOMS=20", L"WINSTA_CREATEDESKTOP=8",
+          L"WINSTA_ENUMDESKTOPS=1", L"WINSTA_ENUMERATE=100", L"WINSTA_EXITWINDOWS=40",
+          L"WINSTA_READATTRIBUTES=2", L"WINSTA_READSCREEN=200", L"WINSTA_WRITEATTRIBUTES=10"}},
+        {L"Desktop",
+         {L"DESKTOP_CREATEMENU=4", L"DESKTOP_CREATEWINDOW=2", L"DESKTOP_ENUMERATE=40",
+          L"DESKTOP_HOOKCONTROL=8", L"DESKTOP_JOURNALPLAYBACK=20", L"DESKTOP_JOURNALRECORD=10",
+          L"DESKTOP_READOBJECTS=1", L"DESKTOP_SWITCHDESKTOP=100", L"DESKTOP_WRITEOBJECTS=80"}},
+    };
+    Strings rights = OWN.at(strKind);
+    rights.insert(rights.end(), {L"READ_CONTROL=20000", L"WRITE_DAC=40000", L"WRITE_OWNER=80000",
+                                 L"DELETE=10000", L"SYNCHRONIZE=100000", L"ACCESS_SYSTEM_SECURITY=1000000"});
+    return rights;
+}
+
 // By handle where there is one, whichever way the change was made.
 std::wstring ReadDacl(const Object& object) {
     constexpr SECURITY_INFORMATION DACL = DACL_SECURITY_INFORMATION;
@@ -141,6 +214,11 @@ EditorRecord CheckEdit(const Object& object, const std::function<void()>& edit) 
     REQUIRE(record.nRights == object.nRights);
     CHECK(ListRights(record).front() == object.pszFirstRight);
     CHECK(ListRights(record).back() == L"ACCESS_SYSTEM_SECURITY=1000000");
+    CHECK(ListRights(record) == RightsOf(object.pszKind));
+    CHECK(std::ranges::all_of(std::span(record.aRights, record.nRights), [](const EditorRecord::Row& row) {
+        return row.dwFlags == (SI_ACCESS_SPECIFIC | SI_ACCESS_GENERAL);
+    }));
+    CHECK(record.nDefaultRight == 0);
     return record;
 }
 
@@ -324,5 +402,25 @@ SYSTEM_TEST("a failed open closes the station that it visited and the object tha
         int nHandles = CountHandles(brisquel.Id());
         fail(failure);
         CHECK(CountHandles(brisquel.Id()) == nHandles);
+    }
+}
+
+SYSTEM_TEST("a handle given as a kind that it is not is closed all the same") {
+    CBrisquel brisquel;
+    std::wstring strId = std::to_wstring(GetCurrentProcessId());
+    for (PCWSTR pszKind : {L"Window Station", L"Desktop", L"Registry Key", L"Event"}) {
+        std::wstring strKind = pszKind;
+        CAPTURE(strKind);
+        std::wstring strEvent = L"Given as " + strKind;  // one that an earlier round left open spoils none
+        HANDLE hEvent = CreateEventW(nullptr, FALSE, FALSE, strEvent.c_str());
+        ScriptAclEditor();
+        brisquel.EditById(pszKind, strId, hEvent);
+        WaitForAclEditor();
+        brisquel.dialog.Caption();  // answered once the command has ended
+
+        // The name goes with the last handle to the event.
+        CloseHandle(hEvent);
+        CAutoHandle hLeft(OpenEventW(SYNCHRONIZE, FALSE, strEvent.c_str()));
+        CHECK(hLeft.IsInvalid());
     }
 }

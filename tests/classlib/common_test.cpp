@@ -1,9 +1,12 @@
+#include "classlib/apierror.h"
 #include "classlib/autoclose.h"
 #include "classlib/edge.h"
 #include "classlib/iocp.h"
 #include "classlib/securityinfo.h"
 #include "tests/support/guardedblock.h"
 #include "tests/support/test.h"
+
+const PCWSTR g_pszErrorCaption = L"Common Error";
 
 namespace {
 
@@ -108,4 +111,30 @@ TEST_CASE("a security-information object counts its references") {
         CHECK(psi->Release() == cRefLeft);
     }
     CHECK(fDeleted);
+}
+
+TEST_CASE("the error box names the call, then gives the system's text for the code when it has one") {
+    constexpr DWORD NO_TEXT = 0x2000ABCD;  // the customer bit: no code of the system's own
+    Ensure(GetSystemErrorText(NO_TEXT).empty() && !GetSystemErrorText(RPC_S_SERVER_UNAVAILABLE).empty(),
+           L"find a code with a text and one without");
+    CAutoClose<HWND, DestroyWindow> hwndOwner(
+        CreateWindowW(L"STATIC", L"Owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+    struct {
+        DWORD dwErr;
+        std::wstring strLast;
+        HWND hwndOwner;
+    } const CASES[] = {
+        {RPC_S_SERVER_UNAVAILABLE, L"Error 1722: " + GetSystemErrorText(RPC_S_SERVER_UNAVAILABLE), nullptr},
+        {NO_TEXT, L"", hwndOwner},
+    };
+    for (const auto& c : CASES) {
+        MessageBoxText box;
+        CBackground user([&] { box = AnswerBoxOf(GetCurrentProcessId()); });
+        ReportApiError(L"LsaOpenPolicy", c.dwErr, c.hwndOwner);
+        user.Join();
+        CHECK(box.strCaption == L"Common Error");
+        CHECK(box.strText ==
+              L"The Function:  LsaOpenPolicy\r\nCaused the following error - \r\n" + c.strLast);
+        CHECK(box.hwndOwner == c.hwndOwner);
+    }
 }

@@ -189,9 +189,23 @@ SYSTEM_TEST("under a manager that sends the first part for ever, the dialog open
     CHECK(box.strText == ApiErrorText(L"EnumServicesStatus", ERROR_MORE_DATA));
 
     CWindow dialog = program.Dialog(L"Dolvary");
+    CHECK(box.hwndOwner == dialog.Handle());
     Strings listed = dialog.Items(IDC_NAME);
     CHECK(listed.size() == nEntries);
     CHECK(dialog.Text(IDC_NAME) == listed.at(0));
+
+    // Each refresh breaks off again. Its box keeps the user from the dialog, and so from opening more.
+    for (int nRefresh = 0; nRefresh < 2; nRefresh++) {
+        CAPTURE(nRefresh);
+        dialog.BeginPress(IDC_REFRESH);
+        WaitUntil(L"the box opens", [&] { return program.ShowsBox(); });
+        CHECK_FALSE(IsWindowEnabled(dialog.Handle()));
+        CHECK(program.CountBoxes() == 1);
+        box = program.AnswerBox();
+        CHECK(box.hwndOwner == dialog.Handle());
+        CHECK(box.strText == ApiErrorText(L"EnumServicesStatus", ERROR_MORE_DATA));
+        WaitUntil(L"the dialog can be used again", [&] { return IsWindowEnabled(dialog.Handle()); });
+    }
     dialog.Close();
     CHECK(program.WaitForExit() == 0);
 }

@@ -94,6 +94,7 @@ void Editor::Settle() const {
 void Editor::ExpectError(PCWSTR pszFunction, DWORD dwErr) const {
     MessageBoxText box = program.AnswerBox();
     CHECK(box.strCaption == L"Kestrane Error");
+    CHECK(box.hwndOwner == nullptr);  // modal to nothing
     CHECK(box.strText == ApiErrorText(pszFunction, dwErr));
 }
 

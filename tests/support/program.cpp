@@ -45,7 +45,7 @@ MessageBoxText AnswerBoxOf(DWORD dwProcessId, int nButton, HDESK hdesk) {
     HWND hwnd;
     WaitUntil(L"a message box opens", [&] { return hwnd = FindWindowOf(dwProcessId, IsMessageBox, hdesk); });
     CWindow box(hwnd);
-    MessageBoxText text{box.Caption(), box.Text(IDC_BOX_TEXT)};
+    MessageBoxText text{box.Caption(), box.Text(IDC_BOX_TEXT), GetWindow(hwnd, GW_OWNER)};
 
     // A lone OK button answers to IDCANCEL on some systems.
     if (nButton == IDOK && !GetDlgItem(hwnd, IDOK))

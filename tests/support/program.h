@@ -7,6 +7,7 @@
 struct MessageBoxText {
     std::wstring strCaption;
     std::wstring strText;
+    HWND hwndOwner = nullptr;  // null when the box belongs to no window
 };
 
 // Waits for a message box of a process, reads it and presses a button.

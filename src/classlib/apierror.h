@@ -6,4 +6,5 @@
 // Each program that shows the box defines this as its name followed by " Error".
 extern const PCWSTR g_pszErrorCaption;
 
-void ReportApiError(PCWSTR pszFunction, DWORD dwErr);
+// With an owner, the box keeps the user from that window until it is answered.
+void ReportApiError(PCWSTR pszFunction, DWORD dwErr, HWND hwndOwner = nullptr);
