@@ -1,6 +1,7 @@
 # Sourced by the other scripts: installing, building and setting up Wine.
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The physical path, so that a checkout reached through a link is the same checkout to CMake.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 BUILD=$ROOT/build
 
 fail() {
@@ -43,24 +44,29 @@ debian_download() {
 
 # forget_other_checkout <target>: a build folder that came along when its checkout was copied or moved still
 # builds into the old place, and the run prefix's services are the old place's programs: both start afresh.
+# A folder that CMake was given through a link is the same folder.
 forget_other_checkout() {
     local source
     source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$BUILD/$1/CMakeCache.txt" 2>/dev/null) || true
-    [ -n "$source" ] && [ "$source" != "$(cd "$ROOT" && pwd -P)" ] || return 0
+    [ -n "$source" ] && [ "$(cd "$source" 2>/dev/null && pwd -P)" != "$ROOT" ] || return 0
     echo "The build folder was made for $source: configuring it afresh"
     rm -rf "${BUILD:?}/$1" "$BUILD/prefixes/run"
 }
 
-# build <target>...: installs what is missing and builds for each of x86 and x64 that is named.
-build() {
+# build <target>...: installs what is missing and builds for each of x86 and x64 that is named. One script at a
+# time builds, since two would write the same files.
+build() (
     local target
+    mkdir -p "$BUILD"
+    exec 9>"$BUILD/build.lock"
+    flock 9
     install_packages $(grep -v '^#' "$ROOT/scripts/packages.txt")
     for target; do
         forget_other_checkout "$target"
         [ -f "$BUILD/$target/build.ninja" ] || (cd "$ROOT" && cmake --preset "$target" >/dev/null)
         cmake --build "$BUILD/$target" ${JOBS:+--parallel "$JOBS"}
     done
-}
+)
 
 # use_wine <target> <prefix>: from here on $WINE runs that target's programs in the prefix.
 use_wine() {
@@ -81,9 +87,13 @@ stop_wine() {
     "$WINESERVER" -w
 }
 
-# create_prefix: creates the prefix in use unless it is there.
-create_prefix() {
-    [ ! -f "$WINEPREFIX/ready" ] || return 0
+# create_prefix: creates the prefix in use unless it is there. A script that comes while another creates it
+# waits for that one, and then finds it ready.
+create_prefix() (
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    [ ! -f "$WINEPREFIX/ready" ] || exit 0
     echo "Creating the Wine prefix ${WINEPREFIX#"$ROOT"/}"
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
@@ -93,7 +103,7 @@ create_prefix() {
     [ $# = 0 ] || DISPLAY= "$WINE" regedit /s "$@"
     stop_wine
     touch "$WINEPREFIX/ready"
-}
+)
 
 # prepare_template <target>: the prefix that in-prefix.sh copies for each test.
 prepare_template() (

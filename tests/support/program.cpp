@@ -4,6 +4,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 
 #include "classlib/common.h"
@@ -90,9 +91,19 @@ CProgram::CProgram(const std::wstring& strPath, const std::wstring& strArguments
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    Ensure(CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, pszDirectory, &si,
-                          &pi),
-           L"start " + strPath);
+    auto start = [&] {
+        return CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, pszDirectory,
+                              &si, &pi);
+    };
+    BOOL fOk = start();
+    // Now and then Wine fails to lay out a new process before any of its code runs (its own "err:" line says
+    // why). That is no failure of the program, so it is started once more, and the output says so.
+    if (!fOk && GetLastError() == ERROR_INTERNAL_ERROR) {
+        fprintf(stderr, "Wine could not start %s (error 1359): starting it once more\n",
+                ToNarrow(strPath, CP_UTF8).c_str());
+        fOk = start();
+    }
+    Ensure(fOk, L"start " + strPath);
     CloseHandle(pi.hThread);
     m_hProcess = pi.hProcess;
     m_dwProcessId = pi.dwProcessId;
