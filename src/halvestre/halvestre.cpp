@@ -1,18 +1,13 @@
 // Halvestre: lists the message table of a program or a library.
-#include <algorithm>
-
 #include "classlib/text.h"
 #include "classlib/uilayout.h"
+#include "halvestre/fieldtext.h"
 #include "halvestre/messagetable.h"
 #include "halvestre/resource.h"
 
 namespace {
 
 constexpr int LISTING_BYTES = 128 * 1024 * 1024;
-// The field lays out a text as it takes it, at about a second a million characters. A few blocks that share
-// one run of entries make a listing of millions of lines out of a small module.
-constexpr int MAX_SHOWN_CHARS = 1024 * 1024;
-constexpr int EXCERPT_CHARS = 64 * 1024;
 
 constexpr FilePrompt MODULE_PROMPT{
     .pszTitle = L"Select a file containing a message resource",
@@ -22,27 +17,34 @@ constexpr FilePrompt MODULE_PROMPT{
 
 CUILayout g_layout;
 
-// Shows the start of the listing, and why no more.
-void ShowExcerpt(HWND hwnd, const CPrintBuf& listing, const std::wstring& strWhy) {
-    int cchShown = std::min(listing.GetLength(), EXCERPT_CHARS);
-    SetControlText(hwnd, IDC_LISTING,
-                   FormatText(L"%s: these are its first %d characters.\r\n\r\n", strWhy.c_str(), cchShown) +
-                       std::wstring(listing.GetText(), cchShown));
+// A few blocks that share one run of entries make a listing of millions of lines out of a small module, and
+// the field would lay out each of them before it answered again. So it gets what it lays out soon, and why no
+// more.
+void ShowListing(HWND hwnd, const CPrintBuf& listing, bool fWhole) {
+    std::wstring_view text(listing.GetText(), listing.GetLength());
+    size_t cchShown = ShowableLength(text);
+    if (fWhole && cchShown == text.size())
+        return SetControlText(hwnd, IDC_LISTING, listing.GetText());
+
+    std::wstring strWhy = fWhole ? FormatText(L"The listing of %d characters is too long to lay out at once",
+                                              listing.GetLength())
+                                 : L"The listing outgrew its buffer";
+    SetControlText(
+        hwnd, IDC_LISTING,
+        FormatText(L"%s: these are its first %d characters.\r\n\r\n", strWhy.c_str(), int(cchShown)) +
+            std::wstring(text.substr(0, cchShown)));
 }
 
 void DumpMessageTable(PCWSTR pszPath, HWND hwnd) {
     CPrintBuf listing(LISTING_BYTES);
+    bool fWhole;
     try {
-        ListModuleMessages(pszPath, listing);
+        fWhole = ListModuleMessages(pszPath, listing);
     } catch (const CFailure&) {
-        // The user has seen the report.
-        return ShowExcerpt(hwnd, listing, L"The listing outgrew its buffer");
+        // The module would not hand over its table, as the user has seen: nothing was listed.
+        return SetControlText(hwnd, IDC_LISTING, L"");
     }
-    if (listing.GetLength() > MAX_SHOWN_CHARS)
-        return ShowExcerpt(
-            hwnd, listing,
-            FormatText(L"The listing has %d characters, too many to show", listing.GetLength()));
-    SetDlgItemTextW(hwnd, IDC_LISTING, listing.GetText());
+    ShowListing(hwnd, listing, fWhole);
 }
 
 void OnBrowse(HWND hwnd) {

@@ -44,6 +44,28 @@ inline Bytes BuildTable(const std::vector<MessageBlock>& blocks) {
     return table;
 }
 
+// A table whose blocks all list the one run of entries, so that a small module makes a long listing.
+inline Bytes SharedTable(DWORD dwBlocks, const Strings& texts) {
+    const DWORD cEntries = texts.size();
+    Bytes table(OffsetOfBlock(dwBlocks));
+    Poke(table, 0, dwBlocks);
+    for (DWORD n = 0; n < dwBlocks; n++)
+        Poke(table, OffsetOfBlock(n),
+             MESSAGE_RESOURCE_BLOCK{n * cEntries, n * cEntries + cEntries - 1,
+                                    DWORD(OffsetOfBlock(dwBlocks))});
+    for (const std::wstring& strText : texts)
+        AppendEntry(table, strText);
+    return table;
+}
+
+inline std::wstring Repeat(std::wstring_view piece, size_t cTimes) {
+    std::wstring str;
+    str.reserve(piece.size() * cTimes);
+    while (cTimes-- > 0)
+        str += piece;
+    return str;
+}
+
 // Returns the path of a new module in a folder of this name.
 inline std::wstring WriteMessageModule(const std::wstring& strFolder, Bytes table, WORD wResourceID = 1) {
     std::wstring strPath = CopyToFolder(ProductPath(L"Halvestre.exe"), L"C:\\" + strFolder);
