@@ -54,6 +54,17 @@ std::wstring GetLocalComputerName() {
     return GetComputerNameW(szName, &cch) ? szName : L"";
 }
 
+std::wstring ShowCut(std::wstring_view text, DWORD cbWhole) {
+    if (text.size() <= MAX_SHOWN_CHARS)
+        return std::wstring(text);
+    size_t cch = MAX_SHOWN_CHARS - IS_HIGH_SURROGATE(text[MAX_SHOWN_CHARS - 1]);
+    return std::wstring(text.substr(0, cch)) + DescribeCut(cbWhole);
+}
+
+std::wstring DescribeCut(DWORD cbWhole) {
+    return FormatText(L"... (%lu bytes in all)", cbWhole);
+}
+
 std::string ToNarrow(std::wstring_view text, UINT nCodePage) {
     std::string str(WideCharToMultiByte(nCodePage, 0, text.data(), text.size(), nullptr, 0, nullptr, nullptr),
                     0);

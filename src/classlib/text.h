@@ -20,5 +20,11 @@ std::wstring GetThreadUserName();
 
 std::wstring GetLocalComputerName();
 
+// What a line on screen shows of a value's data. Layout costs time for every character that a control holds,
+// so a long text is cut between two characters, and says how large the whole is.
+inline constexpr size_t MAX_SHOWN_CHARS = 1024;
+std::wstring ShowCut(std::wstring_view text, DWORD cbWhole);
+std::wstring DescribeCut(DWORD cbWhole);
+
 std::string ToNarrow(std::wstring_view text, UINT nCodePage = CP_ACP);
 std::wstring ToWide(std::string_view text, UINT nCodePage = CP_ACP);

@@ -22,6 +22,9 @@ public:
         return !m_fStopping && WaitForSingleObjectEx(hEvent, INFINITE, TRUE) == WAIT_OBJECT_0;
     }
 
+    // For the thread itself, to end long work early.
+    bool IsStopping() const { return m_fStopping; }
+
     // Returns once the thread has ended. Sent messages are handled meanwhile, as it may be sending one.
     void Stop() {
         CAutoHandle hThread = std::move(m_hThread);

@@ -30,6 +30,9 @@ private:
 
     bool Matches(PCWSTR pszText) const { return m_pfnMatch(pszText, m_pszString); }
     bool MustStop() const { return m_fCancel || m_fCutShort; }
+    void MatchData(HKEY hkey, PCWSTR pszName);
+    void MatchLongData(HKEY hkey, PCWSTR pszName, DWORD cb);
+    void ShowData(PCWSTR pszName, const std::wstring& strText, DWORD cbData);
     void ShowKey();
 
     template <class... Texts>

@@ -1,4 +1,5 @@
 #include "fenmorrow/resource.h"
+#include "tests/support/answers.h"
 #include "tests/support/keys.h"
 #include "tests/support/test.h"
 
@@ -89,8 +90,9 @@ SYSTEM_TEST("the search finds a text in each field, in any case or in one, below
     const std::wstring LONG_TEXT = std::wstring(3000, L'x') + L"Rose";
     SetTestText(CreateTestKey(HKEY_CURRENT_USER, TREE), LONG_TEXT, LONG_TEXT);
     dialog.Select(IDC_ROOT_KEY, L"HKEY_CURRENT_USER");
-    CHECK(searcher.Find(L"Rose") ==
-          TREE + (L"\r\n\t" + LONG_TEXT) + L"\r\n\t" + LONG_TEXT + L" (" + LONG_TEXT + L")\r\n");
+    CHECK(searcher.Find(L"Rose") == TREE + (L"\r\n\t" + LONG_TEXT) + L"\r\n\t" + LONG_TEXT + L" (" +
+                                        LONG_TEXT.substr(0, MAX_SHOWN_CHARS) +
+                                        L"... (6010 bytes in all))\r\n");
 
     dialog.Close();
     CHECK(searcher.program.WaitForExit() == 0);
@@ -189,6 +191,37 @@ SYSTEM_TEST("closing the dialog during a search ends the search and the program"
     searcher.dialog.Type(IDC_STRING, L"Garden");
     searcher.dialog.BeginPress(IDC_START);
     searcher.dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
-    searcher.dialog.Close();
+    CHECK(MeasureClose(searcher.dialog, searcher.program) < MAX_SILENCE_MS);
+    CHECK(searcher.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("a huge string holds neither the dialog, Stop nor closing, and its matching line is cut") {
+    const std::wstring HUGE_TEXT = std::wstring(80 << 20, L'x') + L"Rose";
+    SetTestText(CreateTestKey(HKEY_LOCAL_MACHINE, TREE), L"huge", HUGE_TEXT);
+    Searcher searcher;
+    const CWindow& dialog = searcher.dialog;
+    CAnswerWatch watch(dialog.Handle());
+    CHECK(searcher.Find(L"rose") == TREE + (L"\r\n\thuge (" + HUGE_TEXT.substr(0, MAX_SHOWN_CHARS)) +
+                                        L"... (167772170 bytes in all))\r\n");
+    CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
+
+    // The key's own tick has passed before the Stop and the close are posted, which the value's handling
+    // then has to take.
+    auto startAndPassKey = [&] {
+        dialog.BeginPress(IDC_START);
+        dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
+        PostMessageW(dialog.Control(IDC_CASE_SENSITIVE), BM_SETCHECK, BST_CHECKED, 0);
+        WaitUntil(L"the key has been handled", [&] { return dialog.IsChecked(IDC_CASE_SENSITIVE); });
+    };
+    startAndPassKey();
+    DWORD dwStart = GetTickCount();
+    dialog.BeginPress(IDC_STOP);
+    CHECK(searcher.Results() == L"Scan Canceled");
+    CHECK(GetTickCount() - dwStart < MAX_SILENCE_MS);
+
+    dialog.Check(IDC_CASE_SENSITIVE, false);
+    startAndPassKey();
+    DWORD dwClose = MeasureClose(dialog, searcher.program);
+    CHECK(dwClose < MAX_SILENCE_MS);
     CHECK(searcher.program.WaitForExit() == 0);
 }

@@ -1,4 +1,5 @@
 #include "quillane/resource.h"
+#include "tests/support/answers.h"
 #include "tests/support/keys.h"
 #include "tests/support/test.h"
 
@@ -92,4 +93,60 @@ SYSTEM_TEST("the keyboard works on once Enter has started watching and the butto
     CHECK(Eventually([&] { return dialog.FocusedControl() == IDC_VALUES; }));
     dialog.PressKeys({VK_ESCAPE});
     CHECK(watcher.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("any key gives a bounded listing, while the dialog answers, and closing is prompt") {
+    const std::vector<BYTE> HUGE_DATA(150 << 20, 0xAB), LARGE_DATA(10 << 20, 0xCD);
+    const std::wstring LONG_TEXT(5 << 20, L'x');
+    // Marks and scripts that the values box has to shape, in a text as long as a value shows.
+    std::wstring strSlow;
+    while (strSlow.size() < MAX_SHOWN_CHARS)
+        strSlow += L"a\u0301\u0627\u0644\u0639\u0631\u0628\u064A\u0629\u0915\u094D\u0937\u4E2D\U0001F600\t";
+    const struct {
+        PCWSTR pszShape;
+        PCWSTR pszCutSays;
+        std::function<void(HKEY)> plant;
+    } SHAPES[] = {
+        {L"large", L"CD ... (10485760 bytes in all)",
+         [&](HKEY hkey) { SetTestValue(hkey, L"large", REG_BINARY, LARGE_DATA); }},
+        {L"long", L"x... (10485762 bytes in all)", [&](HKEY hkey) { SetTestText(hkey, L"long", LONG_TEXT); }},
+        {L"many", L"\r\n... (30000 values in all)",
+         [&](HKEY hkey) {
+             for (int n = 0; n < 30'000; n++)
+                 SetRegistryDword(hkey, std::to_wstring(n).c_str(), n);
+         }},
+        {L"slow", L"\r\n... (200 values in all)",
+         [&](HKEY hkey) {
+             for (int n = 0; n < 200; n++)
+                 SetTestText(hkey, strSlow.substr(0, 200 + n), strSlow);
+         }},
+        {L"huge", L"\t(157286400 bytes, not read)",
+         [&](HKEY hkey) { SetTestValue(hkey, L"huge", REG_BINARY, HUGE_DATA); }},
+    };
+    constexpr size_t MAX_LISTING_CHARS = 32 * 1024 + 100;
+    for (const auto& [pszShape, pszCutSays, plant] : SHAPES) {
+        CAPTURE(ToNarrow(pszShape));
+        plant(CreateTestKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Shapes\\"s + pszShape));
+        Watcher watcher;
+        CAnswerWatch watch(watcher.dialog.Handle());
+        watcher.dialog.Type(IDC_KEY, L"SOFTWARE\\Shapes\\"s + pszShape);
+        watcher.dialog.Press(IDOK);
+        // Asked with a timeout, as the box may hold a text too long to lay out in any time.
+        HWND hwndValues = watcher.dialog.Control(IDC_VALUES);
+        std::wstring strShown(MAX_LISTING_CHARS + 1, L'\0');
+        DWORD_PTR cchShown = 0;
+        Eventually([&] {
+            return SendMessageTimeoutW(hwndValues, WM_GETTEXT, strShown.size(),
+                                       reinterpret_cast<LPARAM>(strShown.data()), SMTO_NORMAL, 1000,
+                                       &cchShown) &&
+                   cchShown > 0;
+        });
+        CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
+        DWORD_PTR cchWhole = 0;
+        SendMessageTimeoutW(hwndValues, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &cchWhole);
+        CHECK(cchWhole <= MAX_LISTING_CHARS);
+        CHECK(Contains(strShown, pszCutSays));
+        CHECK(MeasureClose(watcher.dialog, watcher.program) < MAX_SILENCE_MS);
+        CHECK(watcher.program.WaitForExit() == 0);
+    }
 }

@@ -40,13 +40,51 @@ TEST_CASE("each type is shown in its own way, and nothing is read beyond the dat
     }
 }
 
-TEST_CASE("a long name and large data hide nothing") {
+TEST_CASE("a long name and large data hide no value after them") {
     const std::wstring NAME(MAX_VALUE_NAME_CHARS, L'a'), DATA(100'000, L't');
     CAutoRegKey hkey = CreateTestKey(HKEY_CURRENT_USER, L"Large");
     SetTestText(hkey, NAME, L"1");
     SetTestText(hkey, L"b", DATA);
     SetTestText(hkey, L"c", L"3");
-    CHECK(ListValues(hkey) == NAME + L"\t1\r\nb\t" + DATA + L"\r\nc\t3");
+    CHECK(ListValues(hkey) ==
+          NAME + L"\t1\r\nb\t" + DATA.substr(0, MAX_SHOWN_CHARS) + L"... (200002 bytes in all)\r\nc\t3");
+}
+
+TEST_CASE("a listing keeps to its bounds, cuts whole characters and says what it leaves out") {
+    // A character in two halves sits where a long text is cut.
+    const std::wstring SPLIT = std::wstring(MAX_SHOWN_CHARS - 1, L'x') + L"\U0001F600 and on";
+    const std::wstring LAST_SHOWN = FormatText(L"FF ... (%lu bytes in all)", 9u << 20);
+    const struct {
+        PCWSTR pszShape;
+        std::function<void(HKEY)> plant;
+        std::wstring strShown;  // the listing's end
+    } CASES[] = {
+        {L"split", [&](HKEY hkey) { SetTestText(hkey, L"v", SPLIT); },
+         L"v\t" + SPLIT.substr(0, MAX_SHOWN_CHARS - 1) + L"... (2066 bytes in all)"},
+        // Two values of 9 MB take a listing past what it reads.
+        {L"read",
+         [&](HKEY hkey) {
+             const std::vector<BYTE> DATA(9 << 20, 0xFF);
+             SetTestValue(hkey, L"a", REG_BINARY, DATA);
+             SetTestValue(hkey, L"b", REG_BINARY, DATA);
+             SetTestText(hkey, L"c", L"small");
+         },
+         LAST_SHOWN + L"\r\nb\t(9437184 bytes, not read)\r\nc\tsmall"},
+        {L"many",
+         [&](HKEY hkey) {
+             for (int n = 0; n < 20'000; n++)
+                 SetRegistryDword(hkey, FormatText(L"%05d", n).c_str(), n);
+         },
+         L"\r\n... (20000 values in all)"},
+    };
+    for (const auto& [pszShape, plant, strShown] : CASES) {
+        CAPTURE(ToNarrow(pszShape));
+        CAutoRegKey hkey = CreateTestKey(HKEY_CURRENT_USER, L"Shapes\\"s + pszShape);
+        plant(hkey);
+        std::wstring strListing = ListValues(hkey);
+        CHECK(strListing.size() <= 32 * 1024 + 30);
+        CHECK(strListing.ends_with(strShown));
+    }
 }
 
 TEST_CASE("a change made before the watcher is back in its wait is shown, and one in a subkey is not") {
@@ -63,6 +101,14 @@ TEST_CASE("a change made before the watcher is back in its wait is shown, and on
     CHECK(Eventually([&] { return nListings >= 2; }));
     CHECK(!Eventually([&] { return nListings > 2; }, 300));
     thread.Stop();
+}
+
+TEST_CASE("a listing ends as soon as its caller gives up") {
+    CAutoRegKey hkey = CreateTestKey(HKEY_CURRENT_USER, L"Stopping");
+    for (PCWSTR pszName : {L"a", L"b", L"c"})
+        SetTestText(hkey, pszName, L"1");
+    int nAsked = 0;
+    CHECK(ListValues(hkey, [&] { return ++nAsked > 2; }) == L"a\t1\r\nb\t1");
 }
 
 TEST_CASE("a watcher can be stopped before it has begun, while it never has to wait, and while it sends") {

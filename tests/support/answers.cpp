@@ -36,3 +36,10 @@ unsigned CAnswerWatch::Run(CAnswerWatch* pThis) {
     pThis->m_fWatching = false;
     return 0;
 }
+
+DWORD MeasureClose(const CWindow& dialog, const CProgram& program) {
+    DWORD dwStart = GetTickCount();
+    Ensure(PostMessageW(dialog.Handle(), WM_CLOSE, 0, 0), L"ask the dialog to close");
+    WaitForSingleObject(program.Handle(), PATIENCE_MS);  // the figure tells a program that never ends
+    return GetTickCount() - dwStart;
+}

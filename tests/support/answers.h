@@ -7,6 +7,15 @@
 #include <atomic>
 
 #include "classlib/autoclose.h"
+#include "tests/support/program.h"
+
+// The longest a dialog may keep a user waiting: the goal of about 2 s on x64 with room for a busy machine,
+// and four times that where x86 code runs emulated.
+#ifdef _WIN64
+inline constexpr DWORD MAX_SILENCE_MS = 3000;
+#else
+inline constexpr DWORD MAX_SILENCE_MS = 12000;
+#endif
 
 class CAnswerWatch {
 public:
@@ -29,3 +38,6 @@ private:
     std::atomic<bool> m_fStop{false};
     CAutoHandle m_hThread;
 };
+
+// Asks a dialog to close, as its close box does, and measures the milliseconds until its program has ended.
+DWORD MeasureClose(const CWindow& dialog, const CProgram& program);
