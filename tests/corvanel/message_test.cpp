@@ -106,6 +106,12 @@ SYSTEM_TEST("long details are cut, and parameters that outgrow their buffer are 
     CHECK(strDetails.size() == 32'767);
     CHECK(Contains(strDetails, L"\r\nMessage: xxx"));
 
+    // Long lines go on in the next, with a surrogate pair kept whole.
+    const std::wstring ONE_LINE = std::wstring(1014, L'x') + L"\U0001F600" + std::wstring(1500, L'y');
+    CHECK(FormatRecordDetails(L"Application",
+                              {.dwEventID = 1, .strSource = L"Source", .inserts = {ONE_LINE}}) ==
+          L"Type: (unknown\r\nCategory: (null)\r\nMessage: " + std::wstring(1014, L'x') + L"\r\n\U0001F600" +
+              std::wstring(1022, L'y') + L"\r\n" + std::wstring(478, L'y'));
 
     std::wstring strReport;
     CBackground user([&] { strReport = AnswerBoxOf(GetCurrentProcessId()).strText; });
