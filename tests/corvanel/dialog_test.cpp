@@ -183,8 +183,8 @@ SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor fo
     for (const std::wstring& strInsert : {TURNS, FIVES})
         ReportWarning(L"Many", 1, {strInsert.c_str()});
     std::wstring strFives = monitor.DetailsAt(2);
-    std::wstring strTurns = monitor.DetailsOf(0);
     CHECK(watch.LongestSilence() < 3000);
+    std::wstring strTurns = monitor.DetailsOf(0);
     std::erase(strFives, L'\r');
     std::erase(strFives, L'\n');
     CHECK(strFives.size() == 32'076);

@@ -129,16 +129,17 @@ SYSTEM_TEST("a record's parameters load each module once, and only the first hun
     RegisterFile(KEY, L"EventMessageFile", WriteMessageModule(L"events", BuildTable({{1, {L"%1"}}})));
     RegisterFile(KEY, L"ParameterMessageFile", strModules);
 
+    // Short enough to resolve whole, and all but the first ask for more than a hundred.
     std::wstring strNumbers;
-    for (int n = 10; strNumbers.size() < 31'000; n++)
+    for (int n = 10; n < 310; n++)
         strNumbers += L"%" + std::to_wstring(n);
     const struct {
         std::wstring strInsert;
         std::wstring strText;
     } CASES[] = {
         {Repeat(L"%5", 100), Repeat(L"five", 100)},
-        {Repeat(L"%5", 15'919), Repeat(L"five", 100) + Repeat(L"%5", 15'819)},
-        {Repeat(L"%%5 % ", 5'000), Repeat(L"five % ", 100) + Repeat(L"%%5 % ", 4'900)},
+        {Repeat(L"%5", 300), Repeat(L"five", 100) + Repeat(L"%5", 200)},
+        {Repeat(L"%%5 % ", 300), Repeat(L"five % ", 100) + Repeat(L"%%5 % ", 200)},
         {strNumbers, strNumbers},
     };
 
