@@ -1,5 +1,6 @@
 #include "corvanel/recordtext.h"
 
+#include <algorithm>
 #include <bit>
 #include <iterator>
 
@@ -26,6 +27,23 @@ PCWSTR GetTypeName(WORD wType) {
     return L"(unknown";
 }
 
+// An edit control lays out each of its lines whole, in time that grows with the square of its length for text
+// that often changes direction. A longer line goes on in the next, and a surrogate pair stays whole.
+std::wstring BreakLongLines(std::wstring_view text) {
+    std::wstring broken;
+    while (!text.empty()) {
+        size_t cchLine = std::min(text.find(L"\r\n"), text.size());
+        size_t cchPiece = std::min(cchLine + 2, text.size());
+        if (cchLine > MAX_DETAILS_LINE_CHARS)
+            cchPiece = MAX_DETAILS_LINE_CHARS - IS_HIGH_SURROGATE(text[MAX_DETAILS_LINE_CHARS - 1]);
+        broken.append(text.substr(0, cchPiece));
+        if (cchPiece < cchLine)
+            broken.append(L"\r\n");
+        text.remove_prefix(cchPiece);
+    }
+    return broken;
+}
+
 }  // namespace
 
 void RecordTimeToLocalTime(DWORD dwSeconds, SYSTEMTIME& st) {
@@ -50,7 +68,8 @@ std::wstring FormatRecordLine(const EventRecord& record) {
 std::wstring FormatRecordDetails(PCWSTR pszLog, const EventRecord& record) {
     MessageText strCategory = FormatSourceMessage(pszLog, record, record.wCategory, L"CategoryMessageFile");
     MessageText strMessage = FormatEventMessage(pszLog, record);
-    return FormatText(L"Type: %s\r\nCategory: %s\r\nMessage: %s", GetTypeName(record.wType),
-                      strCategory.value_or(NO_TEXT).c_str(), strMessage.value_or(NO_TEXT).c_str())
+    return BreakLongLines(FormatText(L"Type: %s\r\nCategory: %s\r\nMessage: %s", GetTypeName(record.wType),
+                                     strCategory.value_or(NO_TEXT).c_str(),
+                                     strMessage.value_or(NO_TEXT).c_str()))
         .substr(0, MAX_DETAILS_CHARS);
 }

@@ -77,17 +77,14 @@ MessageText CallFormatMessage(HMODULE hModule, DWORD dwMessageID, DWORD dwFlags,
     return cch ? MessageText(pszText) : std::nullopt;
 }
 
-MessageText FormatModuleMessage(HMODULE hModule, DWORD dwMessageID,
-                                const std::vector<std::wstring>& inserts) {
+MessageText FormatModuleMessage(HMODULE hModule, DWORD dwMessageID, const std::vector<PCWSTR>& arguments) {
     MessageText strRaw = CallFormatMessage(hModule, dwMessageID, FORMAT_MESSAGE_IGNORE_INSERTS, nullptr);
-    if (!strRaw || !CanFillInserts(*strRaw, inserts.size()))
+    if (!strRaw || !CanFillInserts(*strRaw, arguments.size()))
         return std::nullopt;
 
-    std::vector<PCWSTR> arguments;
-    for (const std::wstring& str : inserts)
-        arguments.push_back(str.c_str());
-    MessageText strText =
-        CallFormatMessage(hModule, dwMessageID, FORMAT_MESSAGE_ARGUMENT_ARRAY, arguments.data());
+    // FormatMessage only reads the array.
+    MessageText strText = CallFormatMessage(hModule, dwMessageID, FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                            const_cast<PCWSTR*>(arguments.data()));
     if (strText && strText->ends_with(L"\r\n"))
         strText->resize(strText->size() - 2);
     return strText;
@@ -116,31 +113,72 @@ std::wstring QueryModuleList(PCWSTR pszLog, PCWSTR pszSource, PCWSTR pszValue) {
     return cch <= std::size(szMsgFileMods) ? szMsgFileMods : L"";
 }
 
-MessageText SearchModules(std::wstring_view modules, DWORD dwMessageID, const EventRecord& record) {
-    while (!modules.empty()) {
-        std::wstring strModule(Take(modules, modules.find(L';')));
-        CAutoModule hModule(LoadLibraryExW(strModule.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-        if (hModule.IsInvalid())
-            break;
-        if (MessageText strText = FormatModuleMessage(hModule, dwMessageID, record.inserts))
-            return strText;
-        Skip(modules, L";");
+// The modules that one value of a record's source lists, with the record's strings ready to fill in. Each
+// module is loaded when a search first reaches it, and stays loaded for the searches after it.
+class CSourceModules {
+public:
+    CSourceModules(PCWSTR pszLog, const EventRecord& record, PCWSTR pszValue)
+        : m_strModules(QueryModuleList(pszLog, record.strSource.c_str(), pszValue)) {
+        for (const std::wstring& str : record.inserts)
+            m_arguments.push_back(str.c_str());
     }
-    return std::nullopt;
-}
+
+    MessageText Search(DWORD dwMessageID) {
+        for (size_t n = 0; HMODULE hModule = GetModule(n); n++) {
+            if (MessageText strText = FormatModuleMessage(hModule, dwMessageID, m_arguments))
+                return strText;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Null past the end of the list, and from a module that cannot be loaded on: none after it is tried.
+    HMODULE GetModule(size_t n) {
+        if (n < m_modules.size())
+            return m_modules[n];
+        std::wstring_view rest = std::wstring_view(m_strModules).substr(m_cchWalked);
+        if (m_fEnded || rest.empty())
+            return nullptr;
+
+        std::wstring strModule(Take(rest, rest.find(L';')));
+        Skip(rest, L";");
+        m_cchWalked = m_strModules.size() - rest.size();
+        CAutoModule hModule(LoadLibraryExW(strModule.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        m_fEnded = hModule.IsInvalid();
+        if (m_fEnded)
+            return nullptr;
+        m_modules.push_back(std::move(hModule));
+        return m_modules.back();
+    }
+
+    std::wstring m_strModules;
+    size_t m_cchWalked = 0;
+    bool m_fEnded = false;
+    std::vector<CAutoModule> m_modules;
+    std::vector<PCWSTR> m_arguments;
+};
 
 bool HasParameterInserts(std::wstring_view text) {
     auto isInsert = [](WCHAR ch, WCHAR chNext) { return ch == L'%' && DIGITS.find(chNext) != DIGITS.npos; };
     return std::ranges::adjacent_find(text, isInsert) != text.end();
 }
 
+// Real messages hold a handful of parameters; a record's own strings may ask for thousands.
+constexpr int MAX_PARAMETER_LOOKUPS = 100;
+
 std::wstring ResolveParameters(PCWSTR pszLog, const EventRecord& record, std::wstring_view text) {
+    std::optional<CSourceModules> parameterModules;
+    try {
+        parameterModules.emplace(pszLog, record, L"ParameterMessageFile");
+    } catch (...) {
+        // No parameter resolves, as though the list had no modules.
+    }
+
     CPrintBuf resolved;
     auto append = [&](std::wstring_view part) {
         resolved.Print(L"%.*s", static_cast<int>(part.size()), part.data());
     };
-
-    while (!text.empty()) {
+    for (int nLookups = 0; !text.empty() && nLookups < MAX_PARAMETER_LOOKUPS;) {
         append(Take(text, text.find(L'%')));
         std::wstring_view signs = Take(text, text.find_first_not_of(L'%'));
         std::wstring_view digits = TakeDigits(text);
@@ -150,10 +188,14 @@ std::wstring ResolveParameters(PCWSTR pszLog, const EventRecord& record, std::ws
         }
 
         MessageText strParameter;
-        if (std::optional<DWORD> nParameter = ParseNumber(digits))
-            strParameter = FormatSourceMessage(pszLog, record, *nParameter, L"ParameterMessageFile");
+        std::optional<DWORD> nParameter = ParseNumber(digits);
+        if (nParameter && parameterModules) {
+            nLookups++;
+            strParameter = parameterModules->Search(*nParameter);
+        }
         append(strParameter.value_or(std::wstring(L"%").append(digits)));
     }
+    append(text);  // as it stands, after the last lookup
     return resolved.GetText();
 }
 
@@ -162,8 +204,7 @@ std::wstring ResolveParameters(PCWSTR pszLog, const EventRecord& record, std::ws
 MessageText FormatSourceMessage(PCWSTR pszLog, const EventRecord& record, DWORD dwMessageID,
                                 PCWSTR pszValue) {
     try {
-        return SearchModules(QueryModuleList(pszLog, record.strSource.c_str(), pszValue), dwMessageID,
-                             record);
+        return CSourceModules(pszLog, record, pszValue).Search(dwMessageID);
     } catch (...) {
         return std::nullopt;
     }

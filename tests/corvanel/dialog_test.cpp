@@ -2,6 +2,7 @@
 #include "nimbrel/resource.h"
 #include "standin/eventlog.h"
 #include "tests/corvanel/sources.h"
+#include "tests/support/answers.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -106,13 +107,22 @@ SYSTEM_TEST("the monitor changes logs, and recovers from a computer that cannot 
 SYSTEM_TEST("hostile records get their lines, and the records after them still arrive") {
     Bytes wild(4000, 0xFF);
     Bytes stub(8, 0xFF);
-    for (const Bytes& record : {wild, stub})
+    // Taken into the log a day, an hour, a minute and a second after it happened.
+    Bytes late(sizeof(EVENTLOGRECORD));
+    Poke<DWORD>(late, offsetof(EVENTLOGRECORD, TimeGenerated), 1'000'000'000);
+    Poke<DWORD>(late, offsetof(EVENTLOGRECORD, TimeWritten), 1'000'090'061);
+    for (std::wstring_view name : {L"Late", L"PC"})
+        late.insert(late.end(), reinterpret_cast<const BYTE*>(name.data()),
+                    reinterpret_cast<const BYTE*>(name.data() + name.size() + 1));
+    Poke<DWORD>(late, offsetof(EVENTLOGRECORD, Length), late.size());
+    for (const Bytes& record : {wild, stub, late})
         REQUIRE(AppendToLogStore(OpenLogStore(L"Application"), record) == NO_ERROR);
 
     Monitor monitor;
     ReportWarning(L"Sound", 1);
-    CHECK(monitor.DetailsAt(3).starts_with(L"Type: Warning"));
+    CHECK(monitor.DetailsAt(4).starts_with(L"Type: Warning"));
     CHECK(monitor.dialog.Items(IDC_RECORDS).at(0).size() == 511);
+    CHECK(monitor.dialog.Items(IDC_RECORDS).at(2) == L"09/09/01  10:46:40\tLate\t00000000\tPC");
     for (int nLine : {0, 1})
         CHECK(monitor.DetailsOf(nLine) == L"Type: (unknown\r\nCategory: (null)\r\nMessage: (null)");
 }
@@ -130,8 +140,12 @@ SYSTEM_TEST("while a record's overflow box is open, nothing more is read or rend
     auto reportFlood = [&] { ReportWarning(L"Flood", 1, {strFlood.c_str()}); };
 
     Monitor monitor;
+    CAnswerWatch watch(monitor.dialog.Handle());
+    DWORD dwReported = GetTickCount();
     reportFlood();
     WaitUntil(L"the overflow box opens", [&] { return monitor.program.ShowsBox(); });
+    // A record is rendered as soon as it is announced.
+    CHECK(GetTickCount() - dwReported < 3000);
 
     // Announced one by one under the box, each would open another box over it.
     constexpr int FLOODS = 8;
@@ -146,7 +160,50 @@ SYSTEM_TEST("while a record's overflow box is open, nothing more is read or rend
 
     // Answered, the box lets the kept notice read them all and render the newest, which opens no box.
     CHECK(monitor.program.AnswerBox().strText == L"CPrintBuf attempted to go over the maximum size.");
+    DWORD dwAnswered = GetTickCount();
     CHECK(monitor.DetailsAt(FLOODS + 2) == L"Type: Warning\r\nCategory: (null)\r\nMessage: All is well.");
+    CHECK(GetTickCount() - dwAnswered < 3000);
     CHECK(monitor.dialog.Send(IDC_RECORDS, LB_GETCURSEL) == FLOODS + 1);
     CHECK(!monitor.program.ShowsBox());
+    // The box's own loop answers for the dialog while it is open.
+    CHECK(watch.LongestSilence() < 3000);
+}
+
+SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor for moments only") {
+    std::wstring strKey = GetSourceKey(L"Many");
+    RegisterFile(strKey, L"EventMessageFile", WriteMessageModule(L"many", BuildTable({{1, {L"%1"}}})));
+    RegisterFile(strKey, L"ParameterMessageFile",
+                 WriteMessageModule(L"parameter", BuildTable({{5, {L"five"}}})));
+    // Each as long as a string can be. The second changes direction at every other character.
+    const std::wstring FIVES = Repeat(L"%5", 15'919);
+    const std::wstring TURNS = Repeat(L"\u202Ea\u202C", 10'613);
+
+    Monitor monitor;
+    CAnswerWatch watch(monitor.dialog.Handle());
+    for (const std::wstring& strInsert : {TURNS, FIVES})
+        ReportWarning(L"Many", 1, {strInsert.c_str()});
+    std::wstring strFives = monitor.DetailsAt(2);
+    CHECK(watch.LongestSilence() < 3000);
+    std::wstring strTurns = monitor.DetailsOf(0);
+    std::erase(strFives, L'\r');
+    std::erase(strFives, L'\n');
+    CHECK(strFives.size() == 32'076);
+    CHECK((strFives ==
+           L"Type: WarningCategory: (null)Message: " + Repeat(L"five", 100) + Repeat(L"%5", 15'819)));
+    std::erase(strTurns, L'\r');
+    std::erase(strTurns, L'\n');
+    CHECK((strTurns == L"Type: WarningCategory: (null)Message: " + TURNS));
+
+    // A close waits only for the renders asked for before it.
+    HWND hwndList = monitor.dialog.Control(IDC_RECORDS);
+    for (int nLine : {0, 1, 0}) {
+        PostMessageW(hwndList, LB_SETCURSEL, nLine, 0);
+        PostMessageW(monitor.dialog.Handle(), WM_COMMAND, MAKEWPARAM(IDC_RECORDS, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(hwndList));
+    }
+    DWORD dwClosing = GetTickCount();
+    monitor.dialog.Close();
+    CHECK(monitor.program.WaitForExit() == 0);
+    CHECK(GetTickCount() - dwClosing < 3000);
+    CHECK(watch.LongestSilence() < 3000);
 }

@@ -1,6 +1,7 @@
 #include "corvanel/recordtext.h"
 #include "corvanel/sourcemessage.h"
 #include "tests/corvanel/sources.h"
+#include "tests/support/importhook.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -105,9 +106,63 @@ SYSTEM_TEST("long details are cut, and parameters that outgrow their buffer are 
     CHECK(strDetails.size() == 32'767);
     CHECK(Contains(strDetails, L"\r\nMessage: xxx"));
 
+    // Long lines go on in the next, with a surrogate pair kept whole.
+    const std::wstring ONE_LINE = std::wstring(1014, L'x') + L"\U0001F600" + std::wstring(1500, L'y');
+    CHECK(FormatRecordDetails(L"Application",
+                              {.dwEventID = 1, .strSource = L"Source", .inserts = {ONE_LINE}}) ==
+          L"Type: (unknown\r\nCategory: (null)\r\nMessage: " + std::wstring(1014, L'x') + L"\r\n\U0001F600" +
+              std::wstring(1022, L'y') + L"\r\n" + std::wstring(478, L'y'));
+
     std::wstring strReport;
     CBackground user([&] { strReport = AnswerBoxOf(GetCurrentProcessId()).strText; });
     CHECK(Render(1, {L"%2%2"}) == NONE);
     user.Join();
     CHECK(strReport == L"CPrintBuf attempted to go over the maximum size.");
+}
+
+SYSTEM_TEST("a record's parameters load each module once, and only the first hundred are looked up") {
+    // Twelve modules without the parameter before the one that has it, as long a list as the value holds.
+    std::wstring strModules;
+    for (WCHAR chFolder = L'a'; chFolder < L'm'; chFolder++)
+        strModules += WriteMessageModule({chFolder}, BuildTable({{9, {L"nine"}}})) + L";";
+    strModules += WriteMessageModule(L"m", BuildTable({{5, {L"five"}}}));
+    RegisterFile(KEY, L"EventMessageFile", WriteMessageModule(L"events", BuildTable({{1, {L"%1"}}})));
+    RegisterFile(KEY, L"ParameterMessageFile", strModules);
+
+    // Short enough to resolve whole, and all but the first ask for more than a hundred.
+    std::wstring strNumbers;
+    for (int n = 10; n < 310; n++)
+        strNumbers += L"%" + std::to_wstring(n);
+    const struct {
+        std::wstring strInsert;
+        std::wstring strText;
+    } CASES[] = {
+        {Repeat(L"%5", 100), Repeat(L"five", 100)},
+        {Repeat(L"%5", 300), Repeat(L"five", 100) + Repeat(L"%5", 200)},
+        {Repeat(L"%%5 % ", 300), Repeat(L"five % ", 100) + Repeat(L"%%5 % ", 200)},
+        {strNumbers, strNumbers},
+    };
+
+    struct {
+        int nLoads = 0, nFormats = 0;
+    } calls;
+    CImportHook load(LoadLibraryExW, [&](auto pfn, auto... arguments) {
+        calls.nLoads++;
+        return pfn(arguments...);
+    });
+    CImportHook format(FormatMessageW, [&](auto pfn, auto... arguments) {
+        calls.nFormats++;
+        return pfn(arguments...);
+    });
+    int nMostFormats = 0;
+    for (const auto& test : CASES) {
+        INFO(test.strInsert.substr(0, 20));
+        calls = {};
+        CHECK(Render(1, {test.strInsert}) == test.strText);
+        CHECK(calls.nLoads == 14);
+        // The first case: a hundred parameters, each found in the last module.
+        if (!nMostFormats)
+            nMostFormats = calls.nFormats;
+        CHECK(calls.nFormats <= nMostFormats);
+    }
 }
