@@ -9,8 +9,8 @@ if unshare $as_root --net --mount ip link set lo up 2>/dev/null; then
     exec unshare $as_root --net --mount sh -ec '
         ip link set lo up
         export OWN_NETWORK=1 NAME_SERVER=127.0.0.1
-        # Without the file the resolver asks the same address. The most tries outlast a test that a lookup
-        # is kept waiting for.
+        # Without the file the resolver asks the same address, with its default two tries. The most tries
+        # keep a lookup waiting for longer than the test that counts the lookups left behind.
         if [ -e /etc/resolv.conf ]; then
             conf=$(mktemp)
             printf "nameserver %s\noptions attempts:5\n" "$NAME_SERVER" >"$conf"
