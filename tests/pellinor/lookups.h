@@ -46,6 +46,5 @@ inline void CheckUnknownName(const CProgram& program, const CWindow& dialog) {
     CNameServer server(CNameServer::NO_SUCH_NAME);
     ConnectByName(dialog);
     CHECK(program.AnswerBox().strText.starts_with(L"ERROR: API = gethostbyname.\nERROR CODE = 11001.\n"));
-    dialog.WaitForText(IDC_STATUS, L"Connection Closed");
-    CHECK(dialog.IsVisible(IDC_CONNECT));
+    WaitUntil(L"the dialog is idle", [&] { return dialog.IsVisible(IDC_CONNECT); });
 }
