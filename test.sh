@@ -13,6 +13,9 @@ for argument; do
 done
 
 build "${targets[@]}"
+NEEDS_OWN_NETWORK=1 "$ROOT/scripts/own-port.sh" true 2>/dev/null ||
+    echo "test.sh: here a test cannot have a network of its own (unshare --net is refused), so the chats' tests" \
+        "take turns at their port, and those that need a name server of their own are skipped" >&2
 "$ROOT/scripts/format.sh" --check || fail "scripts/format.sh mends the layout"
 for target in "${targets[@]}"; do
     prepare_template "$target"

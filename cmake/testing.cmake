@@ -38,15 +38,21 @@ function(larkspire_tests program)
         add_wine_test(${program} logic ${SCRIPTS_DIR}/wine.sh $<TARGET_FILE:${target}> --test-suite-exclude=system)
     endif()
 
-    string(REGEX MATCHALL "SYSTEM_TEST\\([^\n]*" cases "${code}")
+    string(REGEX MATCHALL "(SYSTEM|NETWORK)_TEST\\([^\n]*" cases "${code}")
     foreach(case IN LISTS cases)
-        if(NOT case MATCHES "^SYSTEM_TEST\\(\"([^\"]+)\"\\) {$")
+        if(NOT case MATCHES "^(SYSTEM|NETWORK)_TEST\\(\"([^\"]+)\"\\) {$")
             message(FATAL_ERROR "A system test's name takes one line and no semicolon: ${case}")
         endif()
-        set(name "${CMAKE_MATCH_1}")
+        set(kind "${CMAKE_MATCH_1}")
+        set(name "${CMAKE_MATCH_2}")
         string(REPLACE "," "?" filter "${name}")  # to doctest a comma separates filters
         add_wine_test(${program} "${name}"
             ${arg_WRAPPER} ${SCRIPTS_DIR}/wine.sh $<TARGET_FILE:${target}> "--test-case=${filter}")
+        if(kind STREQUAL NETWORK)
+            # own-port.sh skips it where it cannot have a network of its own, and test.sh says so first.
+            set_tests_properties("${LARKSPIRE_TARGET}/${program}/${name}" PROPERTIES
+                ENVIRONMENT NEEDS_OWN_NETWORK=1 SKIP_RETURN_CODE 77)
+        endif()
     endforeach()
 endfunction()
 

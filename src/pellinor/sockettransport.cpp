@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "classlib/text.h"
+#include "classlib/thread.h"
 
 namespace {
 
@@ -26,6 +27,65 @@ bool LimitSends(SOCKET s) {
                       sizeof dwTimeout) != SOCKET_ERROR;
 }
 
+// Nothing ends a gethostbyname early, and a name server that does not answer holds it for as long as the
+// resolver is patient. So it runs on a thread of its own, which a cancelled connection leaves behind; the
+// lookup is freed by whichever of the two lets go of it last.
+class CHostLookup {
+public:
+    // Those left behind still hold a thread each until their name servers give up.
+    static constexpr LONG MAX_RUNNING = 4;
+
+    static CHostLookup* Start(const std::string& strName, CAutoHandle& hThread) {
+        if (++s_nRunning > MAX_RUNNING) {
+            --s_nRunning;
+            WSASetLastError(WSATRY_AGAIN);
+            return nullptr;
+        }
+        auto pLookup = new CHostLookup(strName);
+        hThread = StartThread<Run>(pLookup);
+        if (hThread.IsInvalid()) {
+            DWORD dwErr = GetLastError();
+            delete pLookup;
+            --s_nRunning;
+            WSASetLastError(dwErr);
+            return nullptr;
+        }
+        return pLookup;
+    }
+
+    void Release() {
+        if (--m_nHolders == 0)
+            delete this;
+    }
+
+    DWORD m_dwAddress = 0;
+    int m_nError = 0;
+
+private:
+    explicit CHostLookup(const std::string& strName) : m_strName(strName) {}
+
+    static unsigned Run(CHostLookup* pThis) {
+        // Sockets of its own, for the transport that asked may have ended them by the time the answer comes.
+        WSADATA data;
+        pThis->m_nError = WSAStartup(MAKEWORD(1, 1), &data);
+        if (pThis->m_nError == 0) {
+            if (const hostent* pHost = gethostbyname(pThis->m_strName.c_str()))
+                std::memcpy(&pThis->m_dwAddress, pHost->h_addr_list[0], sizeof pThis->m_dwAddress);
+            else
+                pThis->m_nError = WSAGetLastError();
+            WSACleanup();
+        }
+        --s_nRunning;
+        pThis->Release();
+        return 0;
+    }
+
+    static inline std::atomic<LONG> s_nRunning = 0;
+
+    std::string m_strName;
+    std::atomic<LONG> m_nHolders = 2;
+};
+
 }  // namespace
 
 int ReportWinsockError(PCWSTR pszApi, int nCode) {
@@ -38,7 +98,7 @@ int ReportWinsockError(PCWSTR pszApi, int nCode) {
     return nCode;
 }
 
-CSocketTransport::CSocketTransport() {
+CSocketTransport::CSocketTransport() : m_hClosed(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     WSADATA data;
     if (int nCode = WSAStartup(MAKEWORD(1, 1), &data))
         MessageBoxW(nullptr, FormatText(L"Couldn't init winsock: %d\n", nCode).c_str(), L"ERROR", MB_OK);
@@ -75,8 +135,12 @@ BOOL CSocketTransport::Recv(BYTE* pb, DWORD* pcb) {
 }
 
 BOOL CSocketTransport::Create(PCWSTR pszHost) {
-    if (pszHost && !Resolve(pszHost))
-        return FALSE;
+    if (pszHost) {
+        std::string strHost = ToNarrow(pszHost);
+        m_dwAddress = inet_addr(strHost.c_str());
+        if (m_dwAddress == INADDR_NONE)
+            m_hostName = std::move(strHost);
+    }
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
     if (m_socket == INVALID_SOCKET)
         return Fail(L"socket");
@@ -86,6 +150,8 @@ BOOL CSocketTransport::Create(PCWSTR pszHost) {
 }
 
 BOOL CSocketTransport::Connect() {
+    if (m_hostName && !LookUpHost())
+        return FALSE;
     sockaddr_in address = ChatAddress(m_dwAddress);
     if (address.sin_addr.s_addr == 0)
         return Accept();
@@ -95,22 +161,30 @@ BOOL CSocketTransport::Connect() {
 }
 
 void CSocketTransport::Close() {
+    SetEvent(m_hClosed);
     m_dwAddress = 0;
     if (SOCKET s = m_socket.exchange(INVALID_SOCKET); s != INVALID_SOCKET)
         closesocket(s);
 }
 
-BOOL CSocketTransport::Resolve(PCWSTR pszHost) {
-    std::string strHost = ToNarrow(pszHost);
-    DWORD dwAddress = inet_addr(strHost.c_str());
-    if (dwAddress == INADDR_NONE) {
-        const hostent* pHost = gethostbyname(strHost.c_str());
-        if (!pHost)
-            return Fail(L"gethostbyname");
-        std::memcpy(&dwAddress, pHost->h_addr_list[0], sizeof dwAddress);
+BOOL CSocketTransport::LookUpHost() {
+    CAutoHandle hThread;
+    CHostLookup* pLookup = CHostLookup::Start(*m_hostName, hThread);
+    if (!pLookup)
+        return Fail(L"gethostbyname");
+
+    const HANDLE handles[] = {m_hClosed, hThread};
+    DWORD dwWait = WaitForMultipleObjects(std::size(handles), handles, FALSE, INFINITE);
+    if (dwWait != WAIT_OBJECT_0 + 1) {
+        DWORD dwErr = GetLastError();
+        pLookup->Release();
+        // A Close while the name server keeps the user waiting ends the attempt as quietly as it was meant.
+        return dwWait == WAIT_OBJECT_0 ? FALSE : Fail(L"gethostbyname", dwErr);
     }
-    m_dwAddress = dwAddress;
-    return TRUE;
+    int nCode = pLookup->m_nError;
+    m_dwAddress = pLookup->m_dwAddress;
+    pLookup->Release();
+    return nCode == 0 || Fail(L"gethostbyname", nCode);
 }
 
 BOOL CSocketTransport::Listen() {
@@ -143,8 +217,7 @@ BOOL CSocketTransport::Accept() {
     return TRUE;
 }
 
-BOOL CSocketTransport::Fail(PCWSTR pszApi) {
-    int nCode = WSAGetLastError();
+BOOL CSocketTransport::Fail(PCWSTR pszApi, int nCode) {
     Close();
     ReportWinsockError(pszApi, nCode);
     return FALSE;

@@ -7,6 +7,8 @@
 #include <winsock.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 
 #include "pellinor/transport.h"
 
@@ -22,19 +24,22 @@ public:
 
     BOOL Send(const BYTE* pb, DWORD* pcb) override;
     BOOL Recv(BYTE* pb, DWORD* pcb) override;
+    // A host name is looked up by Connect, on the thread that waits for the connection.
     BOOL Create(PCWSTR pszHost) override;
     BOOL Connect() override;
     void Close() override;
 
 private:
-    BOOL Resolve(PCWSTR pszHost);
+    BOOL LookUpHost();
     BOOL Listen();
     BOOL Accept();
 
-    // Reports the call that has just failed and closes the transport.
-    BOOL Fail(PCWSTR pszApi);
+    // Reports the call that has failed and closes the transport.
+    BOOL Fail(PCWSTR pszApi, int nCode = WSAGetLastError());
 
     // Whoever swaps a socket out closes it, so Close can race with Connect.
     std::atomic<SOCKET> m_socket = INVALID_SOCKET;
-    std::atomic<DWORD> m_dwAddress = 0;  // the server's, in network order; 0 in the server role
+    std::atomic<DWORD> m_dwAddress = 0;     // the server's, in network order; 0 in the server role
+    std::optional<std::string> m_hostName;  // in the code page of the system, until Connect has looked it up
+    CAutoHandle m_hClosed;                  // set by Close, which cannot end a lookup
 };

@@ -2,6 +2,7 @@
 #include "marrowick/sspichat.h"
 #include "pellinor/sockettransport.h"
 #include "standin/identity.h"
+#include "tests/pellinor/lookups.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -280,4 +281,11 @@ SYSTEM_TEST("a handshake can be cancelled or closed, and the client refuses junk
             WaitForClose(client.dialog);
     }
     CHECK(client.program.WaitForExit() == 0);
+}
+
+NETWORK_TEST("a name server that does not answer holds neither the dialog nor its close") {
+    Chatter unknown(L"alice");
+    CheckUnknownName(unknown.program, unknown.dialog);
+    Chatter chatter(L"alice");
+    CheckSilentNameServer(chatter.program, chatter.dialog);
 }

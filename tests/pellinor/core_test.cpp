@@ -1,4 +1,6 @@
+#include "pellinor/sockettransport.h"
 #include "tests/pellinor/barechat.h"
+#include "tests/support/importhook.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -25,6 +27,23 @@ struct LoopTransport : CTransport {
 
 const BYTE* Bytes(PCSTR psz) {
     return reinterpret_cast<const BYTE*>(psz);
+}
+
+sockaddr_in ChatPort() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(CHAT_PORT);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Runs what has to show one box, and returns the box's text.
+std::wstring BoxOf(const std::function<void()>& action) {
+    std::wstring strText;
+    CBackground user([&] { strText = AnswerBoxOf(GetCurrentProcessId()).strText; });
+    action();
+    user.Join();
+    return strText;
 }
 
 }  // namespace
@@ -70,4 +89,37 @@ TEST_CASE("a pane that overflows starts again with its notice") {
     user.Join();
     AppendStatus(&chat, L"new");
     CHECK(GetControlText(chat.m_hwndDlg, IDC_STATUS) == L"status full\r\nnew\r\n");
+}
+
+SYSTEM_TEST("a send limit that cannot be set fails the connection with its box and leaves no socket") {
+    CImportHook hook(setsockopt, [](auto pfn, SOCKET s, int nLevel, int nName, const char* pv, int cb) {
+        if (nLevel != SOL_SOCKET || nName != SO_SNDTIMEO)
+            return pfn(s, nLevel, nName, pv, cb);
+        WSASetLastError(WSAENOBUFS);
+        return SOCKET_ERROR;
+    });
+    const std::wstring REFUSED = L"ERROR: API = setsockopt.\nERROR CODE = 10055.\n";
+    CSocketTransport client;
+    CHECK(BoxOf([&] { CHECK(!client.Create(L"127.0.0.1")); }).starts_with(REFUSED));
+
+    CSocketTransport server;
+    REQUIRE(server.Create(nullptr));
+    const sockaddr_in address = ChatPort();
+    SOCKET peer = socket(AF_INET, SOCK_STREAM, 0);
+    REQUIRE(connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+    CHECK(BoxOf([&] { CHECK(!server.Connect()); }).starts_with(REFUSED));
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(peer, &readable);
+    timeval patience{PATIENCE_MS / 1000, 0};
+    char c;
+    REQUIRE(select(0, &readable, nullptr, nullptr, &patience) == 1);
+    CHECK(recv(peer, &c, 1, 0) == 0);
+    closesocket(peer);
+
+    // The listener has gone with the peer's socket.
+    SOCKET late = socket(AF_INET, SOCK_STREAM, 0);
+    CHECK(connect(late, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR);
+    CHECK(WSAGetLastError() == WSAECONNREFUSED);
+    closesocket(late);
 }

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "tests/pellinor/fixtures.h"
+#include "tests/pellinor/lookups.h"
 
 namespace {
 
@@ -160,6 +161,29 @@ SYSTEM_TEST("a refused call, a port in use and a cancelled wait leave the dialog
     PostMessageW(first.dialog.Handle(), WM_CLOSE, 0, 0);
     first.program.AnswerBox();
     CHECK(first.program.WaitForExit() == 0);
+}
+
+NETWORK_TEST("a name server that does not answer holds neither the dialog nor its close") {
+    CChatter unknown;
+    CheckUnknownName(unknown.program, unknown.dialog);
+    CChatter chatter;
+    CheckSilentNameServer(chatter.program, chatter.dialog);
+}
+
+NETWORK_TEST("only a few lookups that a name server keeps waiting are left behind") {
+    CNameServer server(CNameServer::SILENT);
+    CChatter chatter;
+    for (int nLeft = 0; nLeft < 4; nLeft++) {
+        int nQuestions = server.Questions();
+        ConnectByName(chatter.dialog);
+        WaitUntil(L"the name server is asked", [&] { return server.Questions() > nQuestions; });
+        chatter.dialog.Press(IDC_CANCEL_CONNECT);
+        chatter.WaitUntilClosed();
+    }
+    ConnectByName(chatter.dialog);
+    CHECK(chatter.program.AnswerBox().strText.starts_with(
+        L"ERROR: API = gethostbyname.\nERROR CODE = 11002.\n"));
+    chatter.WaitUntilClosed();
 }
 
 SYSTEM_TEST("without an x86 folder in its path, Cert Help says where it looked") {

@@ -11,6 +11,7 @@
 #include "tests/pellinor/barechat.h"
 #include "tests/pellinor/fixtures.h"
 #include "tests/pellinor/tlspeer.h"
+#include "tests/support/answers.h"
 
 namespace {
 
@@ -119,18 +120,25 @@ struct Client : BareChat {
 const std::wstring LONG_LINE(2047, L'x');
 const std::wstring SEND_TIMED_OUT = L"ERROR: API = send.\nERROR CODE = 10060.\n";
 
+// The transport's limit for a send that the peer does not take.
+constexpr DWORD SEND_LIMIT_MS = 10'000;
+
 // Says long lines to a peer that reads none, until one cannot be sent and its box opens. A dialog that stays
 // in the send fails Press.
 void SayUntilStuck(CChatter& server) {
-    // Over the loopback's own segments the sender's buffer holds more than the chat pane, which overflows
-    // first.
-    REQUIRE_MESSAGE(GetEnvironmentVariableW(L"OWN_NETWORK", nullptr, 0) != 0,
-                    "with-peers.sh gives the loopback an Ethernet's segments only in a network of its own");
-    for (int nLines = 0; !server.program.ShowsBox(); nLines++) {
-        REQUIRE(nLines < 1000);
+    const std::wstring CHAT_FULL = L"CPrintBuf attempted to go over the maximum size.";
+    for (int nLines = 0;; nLines++) {
+        // Over the loopback's own large segments the sender's buffer holds more than the chat pane.
+        REQUIRE(nLines < 2000);
         if (nLines % 16 == 0)
             server.dialog.Press(IDC_CLEAR_STATUS);  // before the dumps overflow the pane
         server.Say(LONG_LINE);
+        std::wstring strBox = server.program.BoxText();
+        if (strBox.empty())
+            continue;
+        if (strBox != CHAT_FULL)
+            return;
+        server.program.AnswerBox();
     }
 }
 
@@ -276,7 +284,12 @@ SYSTEM_TEST("a line that a peer does not take fails in time, and then the connec
     server.Listen();
     Client deaf(std::make_unique<CNarrowTransport>());
     REQUIRE(deaf.EstablishSecureConnection());
+    CAnswerWatch watch(server.dialog.Handle());
     SayUntilStuck(server);
+    // The send holds the dialog, for no longer than its limit and what a busy machine adds.
+    DWORD dwSilence = watch.LongestSilence();
+    CHECK(dwSilence > SEND_LIMIT_MS - 1000);
+    CHECK(dwSilence < SEND_LIMIT_MS + 3000);
     CHECK(server.program.AnswerBox().strText.starts_with(SEND_TIMED_OUT));
     server.WaitUntilClosed();
     CHECK(server.dialog.Text(IDC_LINE) == LONG_LINE);

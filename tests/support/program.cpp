@@ -139,6 +139,11 @@ bool CProgram::ShowsBox() const {
     return FindWindowOf(Id(), IsMessageBox);
 }
 
+std::wstring CProgram::BoxText() const {
+    HWND hwndBox = FindWindowOf(Id(), IsMessageBox);
+    return hwndBox ? CWindow(hwndBox).Text(IDC_BOX_TEXT) : L"";
+}
+
 int CProgram::CountBoxes() const {
     return std::ranges::count_if(GetWindowsOf(Id()), IsMessageBox);
 }

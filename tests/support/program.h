@@ -43,6 +43,7 @@ public:
     CWindow Dialog(const std::wstring& strCaption = L"") const;
 
     bool ShowsBox() const;
+    std::wstring BoxText() const;  // of a box that is open, which stays open; empty when there is none
     int CountBoxes() const;
     MessageBoxText AnswerBox(int nButton = IDOK) const { return AnswerBoxOf(Id(), nButton); }
 

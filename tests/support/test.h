@@ -17,6 +17,10 @@
 // A test that starts programs or changes the machine. It gets a Wine prefix of its own and need not tidy up.
 #define SYSTEM_TEST(name) TEST_CASE(name* doctest::test_suite("system"))
 
+// A system test that needs a network of its own (own-port.sh in its wrapper). Where the machine allows none,
+// it is skipped and test.sh says so at its start.
+#define NETWORK_TEST(name) SYSTEM_TEST(name)
+
 using namespace std::string_literals;
 
 template <>
