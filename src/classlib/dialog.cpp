@@ -71,11 +71,14 @@ HWND NextInUse(HWND hwnd, HWND hwndFrom) {
     return hwndNext && hwndNext != hwndFrom && IsInUse(hwnd, hwndNext) ? hwndNext : nullptr;
 }
 
-// WM_NEXTDLGCTL also moves the default button's border and selects an edit control's text, as Tab would.
-void FocusNextInUse(HWND hwnd, HWND hwndFrom) {
-    if (HWND hwndNext = NextInUse(hwnd, hwndFrom))
-        SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hwndNext), TRUE);
-    else
+// To this control while it is in use, else to the next one that is, else to the dialog itself.
+void FocusInUse(HWND hwnd, HWND hwndControl) {
+    if (!hwndControl || !IsInUse(hwnd, hwndControl))
+        hwndControl = NextInUse(hwnd, hwndControl);
+    // WM_NEXTDLGCTL also moves the default button's border and selects an edit control's text, as Tab would.
+    if (hwndControl)
+        SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hwndControl), TRUE);
+    else if (GetFocus() != hwnd)
         SetFocus(hwnd);
 }
 
@@ -107,16 +110,13 @@ DialogResult KeepFocusInUse(HWND hwnd, UINT uMsg, WPARAM wParam) {
                 SetPropW(hwnd, REMEMBERED_FOCUS, hwndFocus);
             }
         } else if (!HIWORD(wParam) && hwndRemembered && !IsInUse(hwnd, hwndRemembered)) {
-            FocusNextInUse(hwnd, hwndRemembered);
+            FocusInUse(hwnd, hwndRemembered);
             return 0;
         }
         return NOT_HANDLED;
     case WM_SETFOCUS:
-        if (hwndRemembered && IsInUse(hwnd, hwndRemembered))
-            return NOT_HANDLED;
-        // Returning it unhandled would put it on the remembered control, or on the first one of all.
-        if (HWND hwndNext = NextInUse(hwnd, hwndRemembered))
-            SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hwndNext), TRUE);
+        // Unhandled, it would go to the remembered control whatever its state, or to the first of all.
+        FocusInUse(hwnd, hwndRemembered);
         return 0;
     case WM_NCDESTROY:
         RemovePropW(hwnd, REMEMBERED_FOCUS);

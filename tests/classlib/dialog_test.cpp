@@ -1,6 +1,7 @@
 #include "classlib/dialog.h"
 
 #include <atomic>
+#include <optional>
 
 #include "tests/support/test.h"
 
@@ -98,10 +99,10 @@ std::wstring DescribeFocus(const CWindow& dialog, HWND hwndFocus) {
                       IsWindowEnabled(hwndFocus) ? L"enabled" : L"disabled");
 }
 
-// The focus once the dialog's thread has handled its activation.
-std::wstring SettledFocus(const CWindow& dialog) {
-    WaitUntil(L"the dialog's thread has the focus", [&] { return dialog.Focus() != nullptr; });
-    SendMessageW(dialog.Handle(), WM_NULL, 0, 0);
+// Where the focus rests once the dialog is back: its activation may still be on its way.
+std::wstring SettledFocus(const CWindow& dialog, HWND hwndExpected) {
+    dialog.BringToFront();
+    Eventually([&] { return dialog.Focus() == hwndExpected; });
     return DescribeFocus(dialog, dialog.Focus());
 }
 
@@ -118,17 +119,16 @@ SYSTEM_TEST("a control put out of use in front or behind another window leaves t
                 CWindow dialog = focusDialog.Dialog();
                 dialog.BringToFront();
                 WaitUntil(L"Go has the focus", [&] { return dialog.FocusedControl() == IDC_GO; });
-                if (fBehind) {
-                    CFrontWindow front;
-                    SendMessageW(dialog.Handle(), UM_PUT_OUT, reinterpret_cast<WPARAM>(pfnPut), 0);
-                    dialog.BringToFront();
-                } else {
+                {
+                    std::optional<CFrontWindow> front;
+                    if (fBehind)
+                        front.emplace();
                     SendMessageW(dialog.Handle(), UM_PUT_OUT, reinterpret_cast<WPARAM>(pfnPut), 0);
                 }
 
                 // The dialog keeps it where no other control can take it, so that Escape still works.
                 HWND hwndExpected = fOtherInUse ? dialog.Control(IDC_OTHER) : dialog.Handle();
-                CHECK(SettledFocus(dialog) == DescribeFocus(dialog, hwndExpected));
+                CHECK(SettledFocus(dialog, hwndExpected) == DescribeFocus(dialog, hwndExpected));
                 dialog.PressKeys({WORD(fOtherInUse ? VK_RETURN : VK_ESCAPE)});
                 CHECK(focusDialog.Result() == (fOtherInUse ? IDC_OTHER : IDCANCEL));
             }

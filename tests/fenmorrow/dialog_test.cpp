@@ -208,12 +208,12 @@ SYSTEM_TEST("a search that ends behind another window leaves the keys working as
         PostMessageW(dialog.Handle(), WM_COMMAND, IDC_STOP, 0);
         CHECK(searcher.Results() == L"Scan Canceled");
         CHECK(GetForegroundWindow() == front.Handle());
-        dialog.BringToFront();
     }
 
     // In front, the focus goes on from "Stop search" to the results, where Enter gives the default command.
-    WaitUntil(L"the dialog's thread has the focus", [&] { return dialog.Focus() != nullptr; });
-    SendMessageW(dialog.Handle(), WM_NULL, 0, 0);
+    dialog.BringToFront();
+    Eventually(
+        [&] { return dialog.FocusedControl() == IDC_RESULTS; });  // the activation may still be on its way
     CHECK(dialog.FocusedControl() == IDC_RESULTS);
     dialog.PressKeys({VK_TAB});
     CHECK(Eventually([&] { return dialog.FocusedControl() == IDC_MACHINE; }));

@@ -142,8 +142,12 @@ void CWindow::PostKey(int nID, UINT uVirtualKey) const {
 void CWindow::BringToFront() const {
     // Under X the window that was in front may take it back as its own activation catches up, so ask again.
     DWORD dwAsked = 0;
-    WaitUntil(L"the window is in the foreground", [&] {
-        if (GetForegroundWindow() == m_hwnd)
+    WaitUntil(L"the window is in the foreground and its thread has the focus", [&] {
+        GUITHREADINFO gti{};
+        gti.cbSize = sizeof gti;
+        if (GetForegroundWindow() == m_hwnd &&
+            GetGUIThreadInfo(GetWindowThreadProcessId(m_hwnd, nullptr), &gti) && gti.hwndActive == m_hwnd &&
+            gti.hwndFocus)
             return true;
         if (GetTickCount() - dwAsked >= 500) {
             SetForegroundWindow(m_hwnd);

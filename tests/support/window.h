@@ -46,6 +46,7 @@ public:
     // Real key strokes through the system's input, to the window brought to the foreground: the keys are held
     // down in turn, as for Shift+Tab, and let go in reverse.
     void PressKeys(std::initializer_list<WORD> keys) const;
+    // Returns once the window's thread has made it active and given the focus to it or to one of its own.
     void BringToFront() const;
 
     // The window of the dialog's thread that has the keyboard focus: a control, the dialog itself, or none.
