@@ -47,26 +47,90 @@ std::wstring GetControlText(HWND hwnd, int nID, size_t cchMax) {
 
 namespace {
 
-void HandOnFocus(HWND hwnd, HWND hwndControl) {
-    auto hasFocus = [=] {
-        HWND hwndFocus = GetFocus();
-        return hwndFocus && (hwndFocus == hwndControl || IsChild(hwndControl, hwndFocus));
-    };
-    if (!hasFocus())
-        return;
-    SendMessageW(hwnd, WM_NEXTDLGCTL, 0, FALSE);
-    // No other control can take it, and Escape still reaches the dialog itself.
-    if (hasFocus())
+constexpr WCHAR REMEMBERED_FOCUS[] = L"RememberedFocus";
+
+bool HasFocus(HWND hwndControl) {
+    HWND hwndFocus = GetFocus();
+    return hwndFocus && (hwndFocus == hwndControl || IsChild(hwndControl, hwndFocus));
+}
+
+// Visible, and enabled along with whatever lies between it and the dialog.
+bool IsInUse(HWND hwnd, HWND hwndControl) {
+    if (!IsWindowVisible(hwndControl))
+        return false;
+    for (HWND hwndAt = hwndControl; hwndAt && hwndAt != hwnd; hwndAt = GetParent(hwndAt)) {
+        if (!IsWindowEnabled(hwndAt))
+            return false;
+    }
+    return true;
+}
+
+// The control in use that Tab reaches from this one, or from the start when none is given.
+HWND NextInUse(HWND hwnd, HWND hwndFrom) {
+    HWND hwndNext = GetNextDlgTabItem(hwnd, hwndFrom, FALSE);
+    return hwndNext && hwndNext != hwndFrom && IsInUse(hwnd, hwndNext) ? hwndNext : nullptr;
+}
+
+// To this control while it is in use, else to the next one that is, else to the dialog itself.
+void FocusInUse(HWND hwnd, HWND hwndControl) {
+    if (!hwndControl || !IsInUse(hwnd, hwndControl))
+        hwndControl = NextInUse(hwnd, hwndControl);
+    // WM_NEXTDLGCTL also moves the default button's border and selects an edit control's text, as Tab would.
+    if (hwndControl)
+        SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hwndControl), TRUE);
+    else if (GetFocus() != hwnd)
+        SetFocus(hwnd);
+}
+
+// Moves the focus before the control goes, since a disabled control would drop it and a hidden one pass it to
+// the dialog, which the dialog manager would hand straight back.
+template <class Put>
+void PutOutOfUse(HWND hwnd, HWND hwndControl, Put&& put) {
+    bool fHadFocus = HasFocus(hwndControl);
+    if (fHadFocus)
+        SendMessageW(hwnd, WM_NEXTDLGCTL, 0, FALSE);
+    put();
+    // No other control could take it: the dialog keeps it, and with it Escape.
+    if (fHadFocus && (!GetFocus() || HasFocus(hwndControl)))
         SetFocus(hwnd);
 }
 
 }  // namespace
 
+DialogResult KeepFocusInUse(HWND hwnd, UINT uMsg, WPARAM wParam) {
+    auto hwndRemembered = static_cast<HWND>(GetPropW(hwnd, REMEMBERED_FOCUS));
+    switch (uMsg) {
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            // The same control as the dialog manager's, which it alone can read.
+            HWND hwndFocus = GetFocus();
+            if (hwndFocus && IsChild(hwnd, hwndFocus)) {
+                while (GetParent(hwndFocus) != hwnd)
+                    hwndFocus = GetParent(hwndFocus);
+                SetPropW(hwnd, REMEMBERED_FOCUS, hwndFocus);
+            }
+        } else if (!HIWORD(wParam) && hwndRemembered && !IsInUse(hwnd, hwndRemembered)) {
+            FocusInUse(hwnd, hwndRemembered);
+            return 0;
+        }
+        return NOT_HANDLED;
+    case WM_SETFOCUS:
+        // Unhandled, it would go to the remembered control whatever its state, or to the first of all.
+        FocusInUse(hwnd, hwndRemembered);
+        return 0;
+    case WM_NCDESTROY:
+        RemovePropW(hwnd, REMEMBERED_FOCUS);
+        return NOT_HANDLED;
+    }
+    return NOT_HANDLED;
+}
+
 void EnableControl(HWND hwnd, int nID, bool fEnable) {
     HWND hwndControl = GetDlgItem(hwnd, nID);
-    if (!fEnable)
-        HandOnFocus(hwnd, hwndControl);
-    EnableWindow(hwndControl, fEnable);
+    if (fEnable)
+        EnableWindow(hwndControl, TRUE);
+    else
+        PutOutOfUse(hwnd, hwndControl, [=] { EnableWindow(hwndControl, FALSE); });
 }
 
 void PutControlsInUse(HWND hwnd, std::span<const ControlUse> controls) {
@@ -80,9 +144,10 @@ void PutControlsInUse(HWND hwnd, std::span<const ControlUse> controls) {
 
 void ShowControl(HWND hwnd, int nID, bool fShow) {
     HWND hwndControl = GetDlgItem(hwnd, nID);
-    if (!fShow)
-        HandOnFocus(hwnd, hwndControl);
-    ShowWindow(hwndControl, fShow ? SW_SHOW : SW_HIDE);
+    if (fShow)
+        ShowWindow(hwndControl, SW_SHOW);
+    else
+        PutOutOfUse(hwnd, hwndControl, [=] { ShowWindow(hwndControl, SW_HIDE); });
 }
 
 std::optional<std::wstring> PickFile(HWND hwndOwner, const FilePrompt& prompt) {

@@ -17,17 +17,26 @@ using DialogProcedure = DialogResult(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM
 // Hands an answer to the dialog manager, which takes some as the return value and the rest as DWLP_MSGRESULT.
 INT_PTR DeliverDialogResult(HWND hwnd, UINT uMsg, DialogResult result);
 
+// The dialog manager remembers the focused control when the dialog is deactivated, and gives the focus back
+// to it on activation, or whenever the dialog window itself gets the focus, even when that control has gone
+// out of use meanwhile. What a dialog's procedure leaves unhandled comes here, which gives the focus to a
+// control in use, or keeps it on the dialog when there is none.
+DialogResult KeepFocusInUse(HWND hwnd, UINT uMsg, WPARAM wParam);
+
+// What the system calls for a dialog whose procedure is this one.
+template <DialogProcedure Procedure>
+INT_PTR CALLBACK DialogEntry(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return DeliverDialogResult(hwnd, uMsg, AtSystemEdge([=] {
+                                   DialogResult result = Procedure(hwnd, uMsg, wParam, lParam);
+                                   return result ? result : KeepFocusInUse(hwnd, uMsg, wParam);
+                               }));
+}
+
 // Runs one of the program's dialogs and returns what it gave to EndDialog.
 template <DialogProcedure Procedure>
 INT_PTR RunDialog(int nID, HWND hwndOwner = nullptr, LPARAM lParamInit = 0) {
-    struct Entry {
-        static INT_PTR CALLBACK Run(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-            return DeliverDialogResult(hwnd, uMsg,
-                                       AtSystemEdge([=] { return Procedure(hwnd, uMsg, wParam, lParam); }));
-        }
-    };
-    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(nID), hwndOwner, Entry::Run,
-                           lParamInit);
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(nID), hwndOwner,
+                           DialogEntry<Procedure>, lParamInit);
 }
 
 // A dialog's own state. Some messages, those about its size among them, arrive while it is still null.
@@ -53,7 +62,8 @@ inline void SetControlText(HWND hwnd, int nID, const std::wstring& strText) {
 }
 
 // On the dialog's thread. A control put out of use while it has the focus first hands it on to the next one
-// that can take it, as Tab does; else the focus would rest nowhere and the keyboard go dead.
+// that can take it, as Tab does, or else to the dialog itself; else the focus would rest nowhere and the
+// keyboard go dead. While the dialog is inactive, KeepFocusInUse does the same when it comes back.
 void EnableControl(HWND hwnd, int nID, bool fEnable);
 void ShowControl(HWND hwnd, int nID, bool fShow);
 

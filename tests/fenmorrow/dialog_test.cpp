@@ -225,3 +225,33 @@ SYSTEM_TEST("a huge string holds neither the dialog, Stop nor closing, and its m
     CHECK(dwClose < MAX_SILENCE_MS);
     CHECK(searcher.program.WaitForExit() == 0);
 }
+
+SYSTEM_TEST("a search that ends behind another window leaves the keys working as if it ended in front") {
+    PlantMaze();
+    Searcher searcher;
+    const CWindow& dialog = searcher.dialog;
+    dialog.Type(IDC_STRING, L"Garden");
+    dialog.BringToFront();
+    SendMessageW(dialog.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(dialog.Control(IDC_STRING)), TRUE);
+    dialog.PressKeys({VK_RETURN});
+    dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
+    WaitUntil(L"\"Stop search\" has the focus", [&] { return dialog.FocusedControl() == IDC_STOP; });
+    {
+        CFrontWindow front;
+        PostMessageW(dialog.Handle(), WM_COMMAND, IDC_STOP, 0);
+        CHECK(searcher.Results() == L"Scan Canceled");
+        CHECK(GetForegroundWindow() == front.Handle());
+    }
+
+    // In front, the focus goes on from "Stop search" to the results, where Enter gives the default command.
+    dialog.BringToFront();
+    Eventually(
+        [&] { return dialog.FocusedControl() == IDC_RESULTS; });  // the activation may still be on its way
+    CHECK(dialog.FocusedControl() == IDC_RESULTS);
+    dialog.PressKeys({VK_TAB});
+    CHECK(Eventually([&] { return dialog.FocusedControl() == IDC_MACHINE; }));
+    dialog.PressKeys({VK_RETURN});
+    dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
+    dialog.PressKeys({VK_ESCAPE});
+    CHECK(searcher.program.WaitForExit() == 0);
+}

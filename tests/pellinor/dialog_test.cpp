@@ -1,5 +1,6 @@
 #include <fstream>
 
+#include "pellinor/sockettransport.h"
 #include "tests/pellinor/fixtures.h"
 #include "tests/pellinor/lookups.h"
 
@@ -190,4 +191,50 @@ SYSTEM_TEST("without an x86 folder in its path, Cert Help says where it looked")
     CProgram program(CopyToFolder(ProductPath(L"Pellinor.exe"), L"C:\\Chat"));
     program.Dialog(L"Pellinor is running as ").BeginPress(IDC_SHOW_HELP);
     CHECK(program.AnswerBox().strText == L"Can't find help file \"12 Pellinor Info.htm\"");
+}
+
+SYSTEM_TEST("a connection that ends behind another window leaves the keys working as if it ended in front") {
+    CChatter chatter;
+    const CWindow& dialog = chatter.dialog;
+    dialog.Press(IDC_SERVER);
+    dialog.Select(IDC_CHOICE, ANONYMOUS);
+    dialog.BringToFront();
+    SendMessageW(dialog.Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(dialog.Control(IDC_CONNECT)), TRUE);
+
+    // A peer that hangs up before the handshake ends the wait without a box, and Connect comes back.
+    auto hangUp = [&] {
+        CSocketTransport peer;
+        REQUIRE((peer.Create(L"127.0.0.1") && peer.Connect()));
+        peer.Close();
+        WaitUntil(L"the dialog is idle",
+                  [&] { return dialog.Text(IDC_STATUS).ends_with(L"Connection Closed\r\n"); });
+    };
+    int nInFront = 0;
+    for (bool fBehind : {false, true}) {
+        CAPTURE(fBehind);
+        dialog.PressKeys({VK_RETURN});
+        WaitUntil(L"the dialog waits for a client", [&] { return dialog.IsVisible(IDC_CANCEL_CONNECT); });
+        REQUIRE(Eventually([&] { return dialog.FocusedControl() == IDC_CANCEL_CONNECT; }));
+        if (fBehind) {
+            CFrontWindow front;
+            hangUp();
+            CHECK(GetForegroundWindow() == front.Handle());
+        } else {
+            hangUp();
+        }
+        dialog.BringToFront();
+        if (!fBehind) {
+            REQUIRE(Eventually([&] { return (nInFront = dialog.FocusedControl()) != 0; }));
+            CHECK((dialog.IsVisible(nInFront) && dialog.IsEnabled(nInFront)));
+        }
+        // The activation may still be on its way.
+        Eventually([&] { return dialog.FocusedControl() == nInFront; });
+        CHECK(dialog.FocusedControl() == nInFront);
+
+        // Back to Connect, which the pane that has the focus now lies after.
+        dialog.PressKeys({VK_SHIFT, VK_TAB});
+        REQUIRE(Eventually([&] { return dialog.FocusedControl() == IDC_CONNECT; }));
+    }
+    dialog.PressKeys({VK_ESCAPE});
+    CHECK(chatter.program.WaitForExit() == 0);
 }

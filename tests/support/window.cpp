@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "classlib/text.h"
+#include "classlib/thread.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -138,9 +139,26 @@ void CWindow::PostKey(int nID, UINT uVirtualKey) const {
     PostMessageW(hwnd, WM_KEYUP, uVirtualKey, 0xC0000001);
 }
 
+void CWindow::BringToFront() const {
+    // Under X the window that was in front may take it back as its own activation catches up, so ask again.
+    DWORD dwAsked = 0;
+    WaitUntil(L"the window is in the foreground and its thread has the focus", [&] {
+        GUITHREADINFO gti{};
+        gti.cbSize = sizeof gti;
+        if (GetForegroundWindow() == m_hwnd &&
+            GetGUIThreadInfo(GetWindowThreadProcessId(m_hwnd, nullptr), &gti) && gti.hwndActive == m_hwnd &&
+            gti.hwndFocus)
+            return true;
+        if (GetTickCount() - dwAsked >= 500) {
+            SetForegroundWindow(m_hwnd);
+            dwAsked = GetTickCount();
+        }
+        return false;
+    });
+}
+
 void CWindow::PressKeys(std::initializer_list<WORD> keys) const {
-    SetForegroundWindow(m_hwnd);
-    WaitUntil(L"the window is in the foreground", [&] { return GetForegroundWindow() == m_hwnd; });
+    BringToFront();
     std::vector<INPUT> inputs;
     for (WORD wKey : keys)
         inputs.push_back({INPUT_KEYBOARD, {.ki = {wKey, 0, 0, 0, 0}}});
@@ -149,11 +167,16 @@ void CWindow::PressKeys(std::initializer_list<WORD> keys) const {
     Ensure(SendInput(inputs.size(), inputs.data(), sizeof(INPUT)) == inputs.size(), L"send key strokes");
 }
 
-int CWindow::FocusedControl() const {
+HWND CWindow::Focus() const {
     GUITHREADINFO gti{};
     gti.cbSize = sizeof gti;
     Ensure(GetGUIThreadInfo(GetWindowThreadProcessId(m_hwnd, nullptr), &gti), L"find the focus");
-    return gti.hwndFocus && IsChild(m_hwnd, gti.hwndFocus) ? GetDlgCtrlID(gti.hwndFocus) : 0;
+    return gti.hwndFocus;
+}
+
+int CWindow::FocusedControl() const {
+    HWND hwndFocus = Focus();
+    return hwndFocus && IsChild(m_hwnd, hwndFocus) ? GetDlgCtrlID(hwndFocus) : 0;
 }
 
 void CWindow::Check(int nID, bool fChecked) const {
@@ -203,4 +226,30 @@ void CWindow::GrowBy(int dx, int dy) const {
     GetWindowRect(m_hwnd, &rc);
     SetWindowPos(m_hwnd, nullptr, 0, 0, rc.right - rc.left + dx, rc.bottom - rc.top + dy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+CFrontWindow::CFrontWindow()
+    : m_hMade(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_hThread(StartThread<Run>(this)) {
+    Ensure(m_hThread.IsValid(), L"start a thread");
+    WaitForSingleObject(m_hMade, INFINITE);
+    Ensure(m_hwnd, L"make a window");
+    CWindow(m_hwnd).BringToFront();
+}
+
+CFrontWindow::~CFrontWindow() {
+    PostThreadMessageW(m_dwThreadId, WM_QUIT, 0, 0);
+    WaitForSingleObject(m_hThread, INFINITE);
+}
+
+unsigned CFrontWindow::Run(CFrontWindow* pThis) {
+    HWND hwnd = CreateWindowW(L"STATIC", L"In front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                              nullptr, nullptr, nullptr, nullptr);
+    pThis->m_dwThreadId = GetCurrentThreadId();
+    pThis->m_hwnd = hwnd;
+    SetEvent(pThis->m_hMade);
+    MSG msg;
+    while (hwnd && GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
+    DestroyWindow(hwnd);
+    return 0;
 }

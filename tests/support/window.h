@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/autoclose.h"
+
 using Strings = std::vector<std::wstring>;
 
 class CWindow {
@@ -44,7 +46,11 @@ public:
     // Real key strokes through the system's input, to the window brought to the foreground: the keys are held
     // down in turn, as for Shift+Tab, and let go in reverse.
     void PressKeys(std::initializer_list<WORD> keys) const;
+    // Returns once the window's thread has made it active and given the focus to it or to one of its own.
+    void BringToFront() const;
 
+    // The window of the dialog's thread that has the keyboard focus: a control, the dialog itself, or none.
+    HWND Focus() const;
     // The id of the control that has the keyboard focus; 0 when the focus is on none of them.
     int FocusedControl() const;
 
@@ -62,6 +68,27 @@ private:
     void Notify(int nID, UINT uNotify) const;
 
     HWND m_hwnd;
+};
+
+// A plain window of the test's own, on a thread of its own, in the foreground from its making to its end: it
+// takes the keyboard from a program's dialog as another program would.
+class CFrontWindow {
+public:
+    CFrontWindow();
+    ~CFrontWindow();
+
+    CFrontWindow(const CFrontWindow&) = delete;
+    CFrontWindow& operator=(const CFrontWindow&) = delete;
+
+    HWND Handle() const { return m_hwnd; }
+
+private:
+    static unsigned Run(CFrontWindow* pThis);
+
+    HWND m_hwnd = nullptr;
+    DWORD m_dwThreadId = 0;
+    CAutoHandle m_hMade;
+    CAutoHandle m_hThread;
 };
 
 std::wstring GetTextOf(HWND hwnd);
