@@ -95,9 +95,16 @@ create_prefix() (
     flock 9
     [ ! -f "$WINEPREFIX/ready" ] || exit 0
     echo "Creating the Wine prefix ${WINEPREFIX#"$ROOT"/}"
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    DISPLAY= "$WINE" wineboot --init >"$WINEPREFIX/boot.log" 2>&1 || fail "Wine ($WINEARCH) does not start: $(cat "$WINEPREFIX/boot.log")"
+    # Now and then Wine fails to lay out its first process ("could not load kernel32.dll"): once more then.
+    local attempt
+    for attempt in 1 2; do
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        DISPLAY= "$WINE" wineboot --init >"$WINEPREFIX/boot.log" 2>&1 && break
+        [ $attempt = 1 ] || fail "Wine ($WINEARCH) does not start: $(cat "$WINEPREFIX/boot.log")"
+        echo "Wine failed to start: $(tail -n 1 "$WINEPREFIX/boot.log"); trying once more"
+        stop_wine
+    done
     # Without its own fonts Wine clips the dialogs' labels.
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
     [ $# = 0 ] || DISPLAY= "$WINE" regedit /s "$@"
