@@ -139,7 +139,7 @@ BOOL CSocketTransport::Create(PCWSTR pszHost) {
         std::string strHost = ToNarrow(pszHost);
         m_dwAddress = inet_addr(strHost.c_str());
         if (m_dwAddress == INADDR_NONE)
-            m_hostName = std::move(strHost);
+            m_strHostName = std::move(strHost);
     }
     m_socket = socket(AF_INET, SOCK_STREAM, 0);
     if (m_socket == INVALID_SOCKET)
@@ -150,7 +150,7 @@ BOOL CSocketTransport::Create(PCWSTR pszHost) {
 }
 
 BOOL CSocketTransport::Connect() {
-    if (m_hostName && !LookUpHost())
+    if (m_strHostName && !LookUpHost())
         return FALSE;
     sockaddr_in address = ChatAddress(m_dwAddress);
     if (address.sin_addr.s_addr == 0)
@@ -169,7 +169,7 @@ void CSocketTransport::Close() {
 
 BOOL CSocketTransport::LookUpHost() {
     CAutoHandle hThread;
-    CHostLookup* pLookup = CHostLookup::Start(*m_hostName, hThread);
+    CHostLookup* pLookup = CHostLookup::Start(*m_strHostName, hThread);
     if (!pLookup)
         return Fail(L"gethostbyname");
 
