@@ -200,7 +200,8 @@ SYSTEM_TEST("a server's answers open a window only for a request still unanswere
     client.list.Select({L"Maro"});
     CAnswerWatch watch(client.dialog.Handle());
 
-    // What this client asked for with the frames before a new robot, once the list shows it.
+    // The windows open over the dialog once the reader has come past these frames, which a robot sent after
+    // them shows.
     int nMarks = 0;
     auto windowsAfter = [&](const std::vector<Frame>& frames) {
         for (const Frame& frame : frames)
