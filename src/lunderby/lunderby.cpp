@@ -54,7 +54,7 @@ void EnableRobotControls(const ClientState& state, bool fConnected) {
 
 void SendRequest(const ClientState& state, const Frame& frame) {
     if (state.pReader)
-        state.pReader->Connection().WriteFrame(frame);
+        state.pReader->Send(frame);
 }
 
 void SendRobotRequest(const ClientState& state, MessageType nType, DWORD dwParam = 0) {
@@ -117,7 +117,7 @@ void OnEndLabelEdit(const ClientState& state, PCWSTR pszTyped) {
 
 void OnTakeOwnership(const ClientState& state) {
     if (std::optional<std::wstring> name = state.list.GetSelectedName(); name && state.pReader)
-        TakeOwnership(state.pReader->Connection(), *name);
+        TakeOwnership(*state.pReader, *name);
 }
 
 void RemoveItem(const ClientState& state, const std::wstring& strName) {

@@ -1,5 +1,7 @@
 #include "lunderby/reader.h"
 
+#include <algorithm>
+
 #include "lunderby/robotsecurity.h"
 
 namespace {
@@ -18,6 +20,21 @@ PCWSTR GetStatusText(DWORD dwStatus) {
     return L"";
 }
 
+// Whether the service may answer a request so. No request is sure of an answer: one that succeeds may be
+// told by a broadcast alone, and one that the service cannot carry out gets nothing.
+bool MayAnswer(DWORD dwRequest, DWORD dwAnswer) {
+    switch (dwAnswer) {
+    case MT_STATUS:
+        return dwRequest != MT_LIST_ROBOTS;
+    case MT_TEXT:
+        return dwRequest == MT_LOCK_ROBOT || dwRequest == MT_QUERY_LOCK_STATE ||
+               dwRequest == MT_ROBOT_ACTION || dwRequest == MT_SET_SECURITY;
+    case MT_ROBOT_SECURITY:
+        return dwRequest == MT_GET_SECURITY;
+    }
+    return false;
+}
+
 BOOL CALLBACK Dismiss(HWND hwnd, LPARAM) {
     if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd))
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -25,6 +42,28 @@ BOOL CALLBACK Dismiss(HWND hwnd, LPARAM) {
 }
 
 }  // namespace
+
+void CAskedRequests::Note(DWORD dwRequest) {
+    CAutoLock lock(m_cs);
+    m_requests.push_back(dwRequest);
+}
+
+bool CAskedRequests::TakeAnswer(DWORD dwAnswer) {
+    CAutoLock lock(m_cs);
+    auto it =
+        std::ranges::find_if(m_requests, [=](DWORD dwRequest) { return MayAnswer(dwRequest, dwAnswer); });
+    if (it == m_requests.end())
+        return false;
+    m_requests.erase(m_requests.begin(), it + 1);
+    return true;
+}
+
+void CReader::Send(const Frame& frame) {
+    CAutoLock lock(m_csSend);
+    if (std::optional<RobotMessage> header = CByteView(frame).Read<RobotMessage>())
+        m_asked.Note(header->dwType);
+    m_connection.WriteFrame(frame);
+}
 
 bool CReader::Start() {
     m_hThread = StartThread<ReaderThread>(this);
@@ -54,6 +93,12 @@ unsigned CReader::ReaderThread(CReader* pThis) {
 }
 
 void CReader::HandleServerMessage(const RobotMessage& header, CByteView body) {
+    // Anyone may serve the pipe, and each box or editor holds the reader until the user closes it.
+    bool fWindow =
+        header.dwType == MT_STATUS || header.dwType == MT_TEXT || header.dwType == MT_ROBOT_SECURITY;
+    if (fWindow && !m_asked.TakeAnswer(header.dwType))
+        return;
+
     switch (header.dwType) {
     case MT_STATUS:
         MessageBoxW(m_hwndDlg, GetStatusText(header.dwParam), L"Vantle-Error", MB_OK);
@@ -69,7 +114,7 @@ void CReader::HandleServerMessage(const RobotMessage& header, CByteView body) {
         break;
     case MT_ROBOT_SECURITY:
         if (std::optional<SelfRelativeDescriptor> descriptor = ReadDescriptor(AfterNameField(body)))
-            EditRobotSecurity(m_hwndDlg, m_connection, ReadRobotName(body), std::move(*descriptor));
+            EditRobotSecurity(m_hwndDlg, *this, ReadRobotName(body), std::move(*descriptor));
         break;
     }
 }

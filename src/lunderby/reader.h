@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 
 #include "lunderby/connection.h"
 
@@ -13,11 +14,29 @@ enum ReaderMessage : UINT {
     WM_AFTER_READER_MESSAGES,
 };
 
+// The requests still waiting for their answer, in the order sent. The service answers each at most once and
+// in that order, so an answer that fits none of them was never asked for.
+class CAskedRequests {
+public:
+    void Note(DWORD dwRequest);
+
+    // True when the answer is due; it then answers the oldest request that it fits, and those before it
+    // will never be answered.
+    bool TakeAnswer(DWORD dwAnswer);
+
+private:
+    CCriticalSection m_cs;
+    std::deque<DWORD> m_requests;
+};
+
 class CReader {
 public:
     CReader(HWND hwndDlg, WPARAM nSerial) : m_hwndDlg(hwndDlg), m_nSerial(nSerial) {}
 
     CRobotConnection& Connection() { return m_connection; }
+
+    // From either thread. Only what is sent here may open a window when its answer comes.
+    void Send(const Frame& frame);
 
     bool Start();
 
@@ -33,6 +52,8 @@ private:
     HWND m_hwndDlg;
     WPARAM m_nSerial;
     CRobotConnection m_connection;
+    CCriticalSection m_csSend;  // keeps the notes in the order of the frames
+    CAskedRequests m_asked;
     CAutoHandle m_hThread;
     std::atomic<DWORD> m_dwThreadId = 0;
 };

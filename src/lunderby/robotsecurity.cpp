@@ -27,17 +27,17 @@ constexpr ULONG DEFAULT_RIGHT = 8;
 static_assert(ROBOT_RIGHTS[DEFAULT_RIGHT].mask == READ_CONTROL);
 
 // A change that cannot be put into a frame is dropped, as one that the pipe loses would be.
-void SendSecurity(CRobotConnection& connection, const std::wstring& strName, SECURITY_INFORMATION si,
+void SendSecurity(CReader& reader, const std::wstring& strName, SECURITY_INFORMATION si,
                   PSECURITY_DESCRIPTOR psd) {
     Frame frame;
     if (CatchAll([&] { frame = CreateNameMessage(MT_SET_SECURITY, si, strName, ToSelfRelative(psd)); }))
-        connection.WriteFrame(frame);
+        reader.Send(frame);
 }
 
 class RobotSecurityInfo final : public CSecurityInformationBase {
 public:
-    RobotSecurityInfo(CRobotConnection& connection, std::wstring strName, SelfRelativeDescriptor descriptor)
-        : m_connection(connection), m_strName(std::move(strName)), m_descriptor(std::move(descriptor)) {}
+    RobotSecurityInfo(CReader& reader, std::wstring strName, SelfRelativeDescriptor descriptor)
+        : m_reader(reader), m_strName(std::move(strName)), m_descriptor(std::move(descriptor)) {}
 
     STDMETHODIMP GetObjectInformation(SI_OBJECT_INFO* pInfo) override {
         *pInfo = {};
@@ -57,7 +57,7 @@ public:
 
     STDMETHODIMP SetSecurity(SECURITY_INFORMATION si, PSECURITY_DESCRIPTOR psd) override {
         return AtSystemEdge([&] {
-            SendSecurity(m_connection, m_strName, si, psd);
+            SendSecurity(m_reader, m_strName, si, psd);
             return S_OK;
         });
     }
@@ -73,24 +73,24 @@ public:
     STDMETHODIMP MapGeneric(const GUID*, UCHAR*, ACCESS_MASK*) override { return S_OK; }
 
 private:
-    CRobotConnection& m_connection;
+    CReader& m_reader;
     std::wstring m_strName;
     SelfRelativeDescriptor m_descriptor;
 };
 
 }  // namespace
 
-void EditRobotSecurity(HWND hwndOwner, CRobotConnection& connection, std::wstring strName,
+void EditRobotSecurity(HWND hwndOwner, CReader& reader, std::wstring strName,
                        SelfRelativeDescriptor descriptor) {
     CAutoInterface<ISecurityInformation> pInfo(
-        new RobotSecurityInfo(connection, std::move(strName), std::move(descriptor)));
+        new RobotSecurityInfo(reader, std::move(strName), std::move(descriptor)));
     EditSecurity(hwndOwner, pInfo);
 }
 
-void TakeOwnership(CRobotConnection& connection, const std::wstring& strName) {
+void TakeOwnership(CReader& reader, const std::wstring& strName) {
     CAutoSid psidUser = GetCurrentUserSid();
     SECURITY_DESCRIPTOR sd;
     if (psidUser.IsValid() && InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
         SetSecurityDescriptorOwner(&sd, psidUser, FALSE))
-        SendSecurity(connection, strName, OWNER_SECURITY_INFORMATION, &sd);
+        SendSecurity(reader, strName, OWNER_SECURITY_INFORMATION, &sd);
 }

@@ -167,16 +167,15 @@ void CPipeServer::SendFrame(PipeSlot& slot, Frame frame, bool fAsked) {
         slot.pBacklog, fAsked ? &slot.pBacklog->cbAsked : &slot.pBacklog->cbUnasked);
 
     // A listing that the client asked for goes whole; what it did not ask for cannot grow with the list.
-    size_t cbListing = m_robots.size() * (sizeof(RobotMessage) + sizeof(RobotNameField));
-    if (fAsked ? *pcbBacklog > MAX_BACKLOG_BYTES + cbListing
-               : *pcbBacklog + frame.size() > MAX_BACKLOG_BYTES) {
+    size_t cbListing = m_robots.size() * WriteCost(sizeof(RobotMessage) + sizeof(RobotNameField));
+    if (*pcbBacklog + WriteCost(frame.size()) > MAX_BACKLOG_BYTES + (fAsked ? cbListing : 0)) {
         // This fails the queued writes and the slot's read, which then closes it.
         DisconnectNamedPipe(slot.hPipe);
         return;
     }
 
     auto* pWrite = new WriteRequest{{{}, IO_OP_WRITE, nullptr}, std::move(frame), std::move(pcbBacklog)};
-    *pWrite->pcbBacklog += pWrite->frame.size();
+    *pWrite->pcbBacklog += WriteCost(pWrite->frame.size());
     if (!IsUnderWay(WriteFile(slot.hPipe, pWrite->frame.data(), pWrite->frame.size(), nullptr, pWrite)))
         delete pWrite;
 }
@@ -189,7 +188,13 @@ void CPipeServer::BroadcastFrame(const Frame& frame) {
 }
 
 void CPipeServer::CloseSlot(PipeSlot& slot) {
-    CAutoLock lock(m_csRobots);
-    slot = {};
+    // Writers look at the slot under the lock; the handles themselves may close, and take their time,
+    // outside.
+    PipeSlot closed;
+    {
+        CAutoLock lock(m_csRobots);
+        closed = std::exchange(slot, {});
+    }
+    closed = {};
     PostListens();
 }

@@ -1,7 +1,7 @@
 // The robot pipe's instances, served from one completion port by any number of threads.
 //
 // A slot in use has exactly one connect or read under way, and only the thread that finishes that one closes
-// the slot. Slots are opened, closed and written to under the robot lock, so no write meets a stale handle.
+// the slot. Slots are opened, emptied and written to under the robot lock, so no write meets a stale handle.
 #pragma once
 
 #include <atomic>
@@ -20,9 +20,15 @@ public:
     static constexpr int MAX_INSTANCES = 100;
     static constexpr int MAX_LISTENING = 10;
 
-    // The most of a client's broadcasts that may wait for it before it is disconnected. Its answers are
-    // counted apart, and may go beyond this by one listing of the robots.
+    // The most of a client's broadcasts that may wait for it before it is disconnected, and likewise of its
+    // answers, which may go beyond this by one listing of the robots. So a client that reads nothing holds
+    // twice this and one listing at most.
     static constexpr size_t MAX_BACKLOG_BYTES = 4 * 1024 * 1024;
+
+    // A queued write holds a request of the system's and one of ours besides its bytes, so a flood of small
+    // frames is bounded by their number too.
+    static constexpr size_t WRITE_OVERHEAD_BYTES = 1024;
+    static constexpr size_t WriteCost(size_t cbFrame) { return cbFrame + WRITE_OVERHEAD_BYTES; }
 
     CPipeServer(HANDLE hIOCP, RobotList& robots) : m_hIOCP(hIOCP), m_robots(robots) {}
 
@@ -41,7 +47,7 @@ private:
     struct PipeSlot;
     class CSlotReplies;
 
-    // The bytes of a client's frames that its pipe has not taken yet.
+    // The cost of a client's frames that its pipe has not taken yet.
     struct Backlog {
         std::atomic<size_t> cbAsked = 0;
         std::atomic<size_t> cbUnasked = 0;
@@ -56,7 +62,7 @@ private:
         Frame frame;
         std::shared_ptr<std::atomic<size_t>> pcbBacklog;
 
-        ~WriteRequest() { *pcbBacklog -= frame.size(); }
+        ~WriteRequest() { *pcbBacklog -= WriteCost(frame.size()); }
     };
 
     struct PipeSlot {

@@ -39,15 +39,15 @@ SYSTEM_TEST("the list holds all of a thousand services, and no driver") {
     dolvary.dialog.WaitForText(IDC_DISPLAY_NAME, L"number 999");
 }
 
-SYSTEM_TEST("ticks leave no handle open: an hour's on x64, five minutes' on x86") {
+SYSTEM_TEST("ticks leave no handle open: five minutes' of them") {
     Install(L"Watched");
     Dolvary dolvary(ProductPath(L"Dolvary.exe"));
     dolvary.dialog.Type(IDC_NAME, L"Watched");
     dolvary.WaitForStatus(L"Stopped");
     int nHandles = CountHandles(dolvary.program.Id());
 
-    // The x86 build may run emulated, where the whole hour would take many minutes.
-    constexpr int TICKS = sizeof(void*) == 8 ? 3600 : 300;
+    // Each tick opens the service anew, so one that leaves a handle open shows in a few hundred.
+    constexpr int TICKS = 300;
     for (int n = 0; n < TICKS; n++)
         SendMessageW(dolvary.dialog.Handle(), WM_TIMER, 1, 0);
     CHECK(dolvary.dialog.Send(IDC_STATUS, LB_GETCOUNT) > TICKS);

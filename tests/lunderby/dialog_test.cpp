@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "lunderby/resource.h"
 #include "tests/support/acleditor.h"
+#include "tests/support/answers.h"
 #include "tests/support/listview.h"
 #include "tests/support/test.h"
 #include "tests/tobrenza/robotclient.h"
@@ -30,12 +33,21 @@ struct Client {
         REQUIRE(hwndEdit);
         SendMessageW(hwndEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(strName.c_str()));
         SendMessageW(hwndEdit, WM_KEYDOWN, uKey, 0);
+
+        // An add's blank item goes a message later, and must not take the next add's with it.
+        WaitUntil(L"the edit has ended", [&] {
+            return !dialog.Send(IDC_ROBOTS, LVM_GETEDITCONTROL) &&
+                   std::ranges::count(list.Column(), L"") == 0;
+        });
     }
 
     std::wstring Answer() const {
         MessageBoxText box = program.AnswerBox();
         return box.strCaption + L": " + box.strText;
     }
+
+    // Windows other than the dialog: boxes and editors.
+    size_t CountWindowsOver() const { return GetWindowsOf(program.Id()).size() - 1; }
 
     std::wstring Command(int nButton) const {
         dialog.Press(nButton);
@@ -151,19 +163,25 @@ SYSTEM_TEST("a user takes a robot over, edits its rights and commands it") {
 SYSTEM_TEST("the client takes odd frames soundly") {
     Client client;
     CScriptedService service(client);
+    service.Add(L"Zed");
+    client.list.Select({L"Zed"});
     for (PCWSTR pszName : {L"maro", L"Maro"}) {
         service.Add(L"Maro");
         service.Add(L"maro");
         service.Send(CreateNameMessage(MT_ROBOT_REMOVED, 0, pszName));
         service.Send(CreateNameMessage(MT_ROBOT_REMOVED, 0, pszName));
+        client.dialog.Press(IDC_GATHER);
         service.Send(CreateMessage(MT_STATUS, 4));
         CHECK(client.Answer() == L"Vantle-Error: ");
-        CHECK(client.list.Column() == (*pszName == L'm' ? Strings{L"Maro"} : Strings{L"maro"}));
+        CHECK(client.list.Column() ==
+              (*pszName == L'm' ? Strings{L"Maro", L"Zed"} : Strings{L"maro", L"Zed"}));
     }
 
     // An editor over either of these would hold the text back.
     SelfRelativeDescriptor cut = ParseDescriptor(L"O:BAG:BAD:(A;;GA;;;WD)");
     cut.pop_back();
+    for (int nButton : {IDC_EDIT_SECURITY, IDC_EDIT_SECURITY, IDC_GATHER})
+        client.dialog.Press(nButton);
     service.Send(CreateNameMessage(MT_ROBOT_SECURITY, 0, L"Maro", cut));
     service.Send(CreateNameMessage(MT_ROBOT_SECURITY, 0, L"Maro"));
     service.Send(CreateTextMessage(99, 0, L"unknown"));
@@ -173,6 +191,61 @@ SYSTEM_TEST("the client takes odd frames soundly") {
     RobotMessage tooLarge{MT_TEXT, 0, MAX_BODY_BYTES + 1};
     service.Send({&tooLarge, sizeof tooLarge});
     CHECK(client.IsDisconnected());
+}
+
+SYSTEM_TEST("a server's answers open a window only for a request still unanswered") {
+    Client client;
+    CScriptedService service(client);
+    service.Add(L"Maro");
+    client.list.Select({L"Maro"});
+    CAnswerWatch watch(client.dialog.Handle());
+
+    // The windows open over the dialog once the reader has come past these frames, which a robot sent after
+    // them shows.
+    int nMarks = 0;
+    auto windowsAfter = [&](const std::vector<Frame>& frames) {
+        for (const Frame& frame : frames)
+            service.Send(frame);
+        const std::wstring strMark = FormatText(L"Mark%d", ++nMarks);
+        service.Add(strMark.c_str());
+        WaitUntil(L"the reader has come to " + strMark, [&] {
+            return client.CountWindowsOver() || std::ranges::count(client.list.Column(), strMark);
+        });
+        return client.CountWindowsOver();
+    };
+    const SelfRelativeDescriptor sd = ParseDescriptor(L"O:BAG:BAD:(A;;GA;;;WD)");
+    const std::vector<Frame> unasked = {
+        CreateMessage(MT_STATUS, ROBOT_ACCESS_DENIED),
+        CreateTextMessage(MT_TEXT, 0, L"Unasked"),
+        CreateNameMessage(MT_ROBOT_SECURITY, ALL_SECURITY_PARTS, L"Maro", sd),
+    };
+    CHECK(windowsAfter(unasked) == 0);
+
+    // One answer a request, and only of a kind that the request may bring.
+    client.dialog.Press(IDC_GATHER);
+    CHECK(windowsAfter({CreateNameMessage(MT_ROBOT_SECURITY, ALL_SECURITY_PARTS, L"Maro", sd),
+                        CreateTextMessage(MT_TEXT, 0, L"Gathered")}) == 1);
+    CHECK(client.Answer() == L"VantleMessage: Gathered");
+    CHECK(windowsAfter(unasked) == 0);
+
+    // Answers come in the order asked, so one for a later request settles the earlier ones too.
+    client.dialog.Press(IDC_REMOVE);
+    client.dialog.Press(IDC_QUERY_LOCK);
+    service.Send(CreateTextMessage(MT_TEXT, 0, L"Robot Unlocked"));
+    CHECK(client.Answer() == L"VantleMessage: Robot Unlocked");
+    CHECK(windowsAfter(unasked) == 0);
+
+    std::vector<Frame> flood;
+    for (int n = 0; n < 200; n++)
+        flood.insert(flood.end(), unasked.begin(), unasked.end());
+    CHECK(windowsAfter(flood) == 0);
+    CHECK(watch.LongestSilence() < 2000);
+    for (const Frame& frame : flood)
+        service.Send(frame);
+    const DWORD dwClosing = GetTickCount();
+    PostMessageW(client.dialog.Handle(), WM_CLOSE, 0, 0);
+    CHECK(client.program.WaitForExit() == 0);
+    CHECK(GetTickCount() - dwClosing < 2000);
 }
 
 SYSTEM_TEST("disconnecting and closing work whatever the reader is doing") {
@@ -186,6 +259,9 @@ SYSTEM_TEST("disconnecting and closing work whatever the reader is doing") {
     }
 
     CScriptedService service(client);
+    service.Add(L"Maro");
+    client.list.Select({L"Maro"});
+    client.dialog.Press(IDC_GATHER);
     service.Send(CreateTextMessage(MT_TEXT, 0, L"Left open"));
     WaitUntil(L"the reader shows the text", [&] { return client.program.ShowsBox(); });
     PostMessageW(client.dialog.Handle(), WM_CLOSE, 0, 0);
@@ -195,11 +271,15 @@ SYSTEM_TEST("disconnecting and closing work whatever the reader is doing") {
 SYSTEM_TEST("a service that takes no frame holds the dialog up for seconds only") {
     Client client;
     CAutoFile hDeaf(CreateNamedPipeW(GetRobotPipePath().c_str(), PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr));
+    CAnswerWatch watch(client.dialog.Handle());
     client.dialog.BeginPress(IDC_CONNECT);
     REQUIRE((ConnectNamedPipe(hDeaf, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED));
 
-    // The frame that the connection sends first is never read.
+    // The frame that the connection sends first is never read, and the dialog waits for it five seconds.
     CHECK(client.IsDisconnected());
+    CHECK(watch.LongestSilence() < 7000);
+    const DWORD dwClosing = GetTickCount();
     PostMessageW(client.dialog.Handle(), WM_CLOSE, 0, 0);
     CHECK(client.program.WaitForExit() == 0);
+    CHECK(GetTickCount() - dwClosing < 2000);
 }

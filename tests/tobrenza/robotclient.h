@@ -3,6 +3,8 @@
 
 #include <sddl.h>
 
+#include <atomic>
+
 #include "classlib/text.h"
 #include "lunderby/connection.h"
 #include "tests/support/files.h"
@@ -66,17 +68,30 @@ public:
         Heard();
     }
 
+    // "silent" when nothing comes in time; the connection has then ended.
     std::wstring Next() {
+        HANDLE hTimer;
+        Ensure(CreateTimerQueueTimer(&hTimer, nullptr, OnSilence, this, PATIENCE_MS, 0, WT_EXECUTEONLYONCE),
+               L"start a timer");
         std::optional<ReceiveState> received = ReadFrame();
+        DeleteTimerQueueTimer(nullptr, hTimer, INVALID_HANDLE_VALUE);
+        if (m_fSilent)
+            return L"silent";
         return received ? Describe(received->Header(), received->Body()) : L"closed";
     }
 
-    // All that has come so far, joined by blanks. The refusal of a name that exists marks the end.
+    // All that has come so far, joined by blanks. The refusal of a name that exists marks the end, which a
+    // faulty service may never send.
     std::wstring Heard() {
+        constexpr size_t MOST_FRAMES = 100'000;
         WriteFrame(CreateTextMessage(MT_ADD_ROBOT, 0, L"Vacek"));
         std::wstring strHeard;
+        size_t nFrames = 0;
         for (std::wstring str; (str = Next()) != L"status 1";) {
-            Ensure(str != L"closed", L"stay connected");
+            if (str == L"closed" || str == L"silent" || ++nFrames > MOST_FRAMES)
+                ThrowTestError(
+                    FormatText(L"the end of the answers, but after %u frames came \"%s\"; the first: %.200s",
+                               static_cast<unsigned>(nFrames), str.c_str(), strHeard.c_str()));
             strHeard += (strHeard.empty() ? L"" : L" ") + str;
         }
         return strHeard;
@@ -92,4 +107,13 @@ public:
     std::wstring Ask(MessageType nType, const std::wstring& strRobot, DWORD dwParam = 0) {
         return Ask(CreateTextMessage(nType, dwParam, strRobot));
     }
+
+private:
+    static void CALLBACK OnSilence(PVOID pv, BOOLEAN) {
+        auto* pThis = static_cast<CRobotClient*>(pv);
+        pThis->m_fSilent = true;
+        pThis->Abort();
+    }
+
+    std::atomic<bool> m_fSilent = false;
 };

@@ -38,6 +38,17 @@ void SendMutatedFrames(std::mt19937& random, int nConnections) {
     }
 }
 
+// Many frames in few writes, none of which the service takes for longer than the client waits.
+void WriteRepeated(CRobotClient& client, const Frame& frame, size_t nTimes) {
+    constexpr size_t BATCH = 256;
+    for (size_t nLeft = nTimes; nLeft;) {
+        Frame batch;
+        for (size_t n = std::min(BATCH, nLeft); n--; nLeft--)
+            batch.insert(batch.end(), frame.begin(), frame.end());
+        client.WriteFrame(batch);
+    }
+}
+
 // Of what CRobotClient::Heard returns.
 size_t CountFrames(const std::wstring& strHeard) {
     return strHeard.empty() ? 0 : std::ranges::count(strHeard, L' ') + 1;
@@ -130,6 +141,18 @@ SYSTEM_TEST("frames may be split anywhere, but neither be too large nor pile up 
         deaf.WriteFrame(CreateMessage(MT_LIST_ROBOTS));
     CHECK(deaf.Next() == L"closed");
     CHECK(slow.Heard().size() == 100 * (START_LIST.size() + 1) - 1);
+
+    // Small answers count at what their writes cost, so that many of them are bounded as a few large ones.
+    // A write returns once the service has read it, after it has handled all but the last request.
+    const Frame unknown = CreateMessage(MT_REMOVE_ROBOT);
+    const size_t nFitting = (CPipeServer::MAX_BACKLOG_BYTES + 9 * CPipeServer::WriteCost(524)) /
+                            CPipeServer::WriteCost(unknown.size());
+    CRobotClient mute;
+    WriteRepeated(mute, unknown, nFitting - 1);
+    CHECK(mute.Heard().size() == (nFitting - 1) * (std::size(L"status 2")) - 1);
+    WriteRepeated(mute, unknown, nFitting + 2);
+    CHECK(mute.Next() == L"closed");
+    CHECK(slow.Ask(unknown) == L"status 2");
 }
 
 SYSTEM_TEST("mutated frames and abrupt closes leave the service as it was") {
@@ -156,7 +179,8 @@ SYSTEM_TEST("mutated frames and abrupt closes leave the service as it was") {
 }
 
 SYSTEM_TEST("broadcasts wait for a client only up to a bound, however long the list grows") {
-    constexpr int FITTING = CPipeServer::MAX_BACKLOG_BYTES / (sizeof(RobotMessage) + sizeof(RobotNameField));
+    constexpr int FITTING = CPipeServer::MAX_BACKLOG_BYTES /
+                            CPipeServer::WriteCost(sizeof(RobotMessage) + sizeof(RobotNameField));
     constexpr int ADDS = FITTING + 100;
 
     CProgram service(TOBRENZA, L"/debug");
@@ -166,11 +190,17 @@ SYSTEM_TEST("broadcasts wait for a client only up to a bound, however long the l
     for (CRobotClient& client : deaf)
         client.WriteFrame(CreateMessage(MT_LIST_ROBOTS));
 
-    // Each add lengthens the list, and a listing of it, by as much as it leaves waiting.
-    for (int n = 1; n <= ADDS; n++) {
-        const std::wstring strName = FormatText(L"R%d", n);
-        adder.WriteFrame(CreateTextMessage(MT_ADD_ROBOT, 0, strName));
-        REQUIRE(adder.Next() == L"+" + strName);
+    // Each add lengthens the list, and a listing of it, by as much as it leaves waiting. The adder takes its
+    // broadcasts a batch at a time.
+    Frame batch;
+    for (int n = 1, nFirst = 1; n <= ADDS; n++) {
+        Frame add = CreateTextMessage(MT_ADD_ROBOT, 0, FormatText(L"R%d", n));
+        batch.insert(batch.end(), add.begin(), add.end());
+        if (n % 100 && n != FITTING && n != ADDS)
+            continue;
+        adder.WriteFrame(std::exchange(batch, {}));
+        for (; nFirst <= n; nFirst++)
+            REQUIRE(adder.Next() == FormatText(L"+R%d", nFirst));
         if (n == FITTING)
             CHECK(CountFrames(patient.Heard()) == FITTING);
     }

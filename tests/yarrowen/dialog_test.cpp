@@ -1,3 +1,4 @@
+#include "tests/support/answers.h"
 #include "tests/support/service.h"
 #include "tests/support/test.h"
 #include "tests/zembrook/timeclient.h"
@@ -91,9 +92,13 @@ SYSTEM_TEST("a server that connects and never writes holds the client up for sec
         // Anyone may create the pipe while the service is away. This one stays silent for longer than the
         // test waits for the box.
         CAutoFile hPipe(CreateNamedPipeW(TIME_PIPE, PIPE_ACCESS_OUTBOUND, 0, 1, 16, 16, 0, nullptr));
+        CAnswerWatch watch(dialog.Handle());
         dialog.BeginPress(IDOK);
         ConnectNamedPipe(hPipe, nullptr);
         CheckFailure(client, ERROR_TIMEOUT);
+
+        // The dialog waits five seconds for the reply.
+        CHECK(watch.LongestSilence() < 7000);
     }
 
     Reply(dialog, ST_VALID, sizeof ST_VALID);
