@@ -14,10 +14,3 @@ inline void ReportWarning(PCWSTR pszSource, DWORD dwEventID, std::vector<PCWSTR>
                         strings.data(), nullptr),
            L"report an event");
 }
-
-inline std::wstring Repeat(std::wstring_view part, size_t nTimes) {
-    std::wstring str;
-    while (nTimes--)
-        str += part;
-    return str;
-}

@@ -58,14 +58,6 @@ inline Bytes SharedTable(DWORD dwBlocks, const Strings& texts) {
     return table;
 }
 
-inline std::wstring Repeat(std::wstring_view piece, size_t cTimes) {
-    std::wstring str;
-    str.reserve(piece.size() * cTimes);
-    while (cTimes-- > 0)
-        str += piece;
-    return str;
-}
-
 // Returns the path of a new module in a folder of this name.
 inline std::wstring WriteMessageModule(const std::wstring& strFolder, Bytes table, WORD wResourceID = 1) {
     std::wstring strPath = CopyToFolder(ProductPath(L"Halvestre.exe"), L"C:\\" + strFolder);

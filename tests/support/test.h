@@ -41,6 +41,14 @@ struct doctest::StringMaker<std::vector<T>> {
     }
 };
 
+inline std::wstring Repeat(std::wstring_view piece, size_t cTimes) {
+    std::wstring str;
+    str.reserve(piece.size() * cTimes);
+    while (cTimes-- > 0)
+        str += piece;
+    return str;
+}
+
 inline bool Contains(std::wstring_view text, std::wstring_view part) {
     return text.find(part) != text.npos;
 }
