@@ -40,7 +40,7 @@ private:
     // Whoever swaps a socket out closes it, so Close can race with Connect.
     std::atomic<SOCKET> m_socket = INVALID_SOCKET;
     std::atomic<DWORD> m_dwAddress = 0;  // the server's, in network order; 0 in the server role
-    std::optional<std::string>
-        m_strHostName;      // in the code page of the system, until Connect has looked it up
+    // In the code page of the system, until Connect has looked it up.
+    std::optional<std::string> m_strHostName;
     CAutoHandle m_hClosed;  // set by Close, which cannot end a lookup
 };
