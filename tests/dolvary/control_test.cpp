@@ -121,6 +121,29 @@ SYSTEM_TEST("parameters and controls reach a service, and its dependents keep it
     CHECK(LastHeard() == L"control 6");
 }
 
+SYSTEM_TEST("a status line shows the checkpoint, the wait hint and both exit codes, each in its place") {
+    Install(L"Coded");
+    CAutoHandle hMayStop(CreateEventW(nullptr, TRUE, FALSE, MAY_STOP_EVENT));
+    Dolvary dolvary;
+    const CWindow& dialog = dolvary.dialog;
+    auto lastStatus = [&] {  // without the line's number
+        std::wstring strLine = dialog.Items(IDC_STATUS).back();
+        return strLine.substr(strLine.find(L": ") + 2);
+    };
+    dialog.Type(IDC_NAME, L"Coded");
+    dialog.Press(IDC_START);
+    dolvary.WaitForStatus(L": Running (");
+
+    dialog.Type(IDC_USER_CODE, std::to_wstring(STOP_WITH_CODES));
+    dialog.Press(IDC_SEND_USER_CODE);
+    dolvary.WaitForStatus(L": Stop pending (");
+    CHECK(lastStatus() == L"Stop pending (ChkPt=3, WtHnt=7000), WErr=0, SErr=0");
+
+    SetEvent(hMayStop);
+    dolvary.WaitForStatus(L": Stopped (");
+    CHECK(lastStatus() == L"Stopped (ChkPt=0, WtHnt=0), WErr=1066, SErr=4242");
+}
+
 SYSTEM_TEST("the editor shows and changes a service's permissions") {
     Install(L"Guarded", {.pszDisplayName = L"A guarded service"});
     Dolvary dolvary;

@@ -21,8 +21,24 @@ void Report(DWORD dwState) {
     SetServiceStatus(g_hStatus, &ss);
 }
 
+// A handler has to return at once, so the rest of a slow stop happens on a thread of its own.
+DWORD WINAPI StopWithCodes(void*) {
+    CAutoHandle hMayStop(OpenEventW(SYNCHRONIZE, FALSE, MAY_STOP_EVENT));
+    WaitForSingleObject(hMayStop, 60'000);
+    SERVICE_STATUS ss{
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, ERROR_SERVICE_SPECIFIC_ERROR, 4242, 0, 0};
+    SetServiceStatus(g_hStatus, &ss);
+    return 0;
+}
+
 void WINAPI Handler(DWORD dwControl) {
     Record(L"control " + std::to_wstring(dwControl));
+    if (dwControl == STOP_WITH_CODES) {
+        SERVICE_STATUS ss{SERVICE_WIN32_OWN_PROCESS, SERVICE_STOP_PENDING, 0, NO_ERROR, 0, 3, 7000};
+        SetServiceStatus(g_hStatus, &ss);
+        CloseHandle(CreateThread(nullptr, 0, StopWithCodes, nullptr, 0, nullptr));
+        return;
+    }
     Report(dwControl == SERVICE_CONTROL_STOP ? SERVICE_STOPPED : SERVICE_RUNNING);
 }
 

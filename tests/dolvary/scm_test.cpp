@@ -131,16 +131,16 @@ SYSTEM_TEST("a list ends where the manager hands back a resume point that it was
     Strings all = SnapshotNames(scm);
 
     struct Case {
-        PCSTR pszWhat;
+        std::wstring strWhat;
         DWORD (*pfnNext)(DWORD dwGiven, DWORD dwMoved);
         int nCalls;
     };
-    constexpr Case CASES[] = {
-        {"stays", [](DWORD dwGiven, DWORD) { return dwGiven; }, 1},
-        {"goes back to the start", [](DWORD dwGiven, DWORD dwMoved) { return dwGiven ? 0 : dwMoved; }, 2},
+    const Case CASES[] = {
+        {L"stays", [](DWORD dwGiven, DWORD) { return dwGiven; }, 1},
+        {L"goes back to the start", [](DWORD dwGiven, DWORD dwMoved) { return dwGiven ? 0 : dwMoved; }, 2},
     };
     for (const Case& c : CASES) {
-        CAPTURE(c.pszWhat);
+        CAPTURE(c.strWhat);
         constexpr int MAX_CALLS = 100;
         int nCalls = 0;
         size_t nReturned = 0;

@@ -8,17 +8,27 @@ void ClickHeader(const Editor& editor, int nListID, int x) {
     SendMessageW(hwndHeader, WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
 }
 
-// Opens the context menu over a control, at a point of the screen, and returns the menu's window.
-HWND OpenContextMenu(const Editor& editor, int nID, POINT pt) {
-    SendAndSettle(editor.dialog.Handle(), WM_CONTEXTMENU,
-                  reinterpret_cast<WPARAM>(editor.dialog.Control(nID)), MAKELPARAM(pt.x, pt.y));
+HWND FindContextMenu(const Editor& editor) {
     for (HWND hwnd : GetWindowsOf(editor.program.Id())) {
         WCHAR szClass[16] = L"";
         GetClassNameW(hwnd, szClass, std::size(szClass));
         if (szClass == L"#32768"s)
             return hwnd;
     }
-    ThrowTestError(L"find the context menu");
+    return nullptr;
+}
+
+// Opens the context menu over a control, at a point of the screen, and returns the menu's window once it
+// shows where it stays. A menu opened while the command that the last one chose is still ending closes by
+// itself.
+HWND OpenContextMenu(const Editor& editor, int nID, POINT pt) {
+    editor.Settle();
+    SendAndSettle(editor.dialog.Handle(), WM_CONTEXTMENU,
+                  reinterpret_cast<WPARAM>(editor.dialog.Control(nID)), MAKELPARAM(pt.x, pt.y));
+    HWND hwndMenu = FindContextMenu(editor);
+    Ensure(hwndMenu, L"find the context menu");
+    WaitUntil(L"the context menu shows", [&] { return IsWindowVisible(hwndMenu); });
+    return hwndMenu;
 }
 
 // Opens the context menu over a control and chooses the item so many places down.
