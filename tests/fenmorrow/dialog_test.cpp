@@ -204,6 +204,7 @@ SYSTEM_TEST("a huge string holds neither the dialog, Stop nor closing, and its m
     CHECK(searcher.Find(L"rose") == TREE + (L"\r\n\thuge (" + HUGE_TEXT.substr(0, MAX_SHOWN_CHARS)) +
                                         L"... (167772170 bytes in all))\r\n");
     CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
+    dialog.Screenshot(L"fenmorrow-cut");
 
     // The key's own tick has passed before the Stop and the close are posted, which the value's handling
     // then has to take.

@@ -146,6 +146,7 @@ SYSTEM_TEST("any key gives a bounded listing, while the dialog answers, and clos
         SendMessageTimeoutW(hwndValues, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &cchWhole);
         CHECK(cchWhole <= MAX_LISTING_CHARS);
         CHECK(Contains(strShown, pszCutSays));
+        watcher.dialog.Screenshot(L"quillane-"s + pszShape);
         CHECK(MeasureClose(watcher.dialog, watcher.program) < MAX_SILENCE_MS);
         CHECK(watcher.program.WaitForExit() == 0);
     }

@@ -237,6 +237,10 @@ CFrontWindow::CFrontWindow()
 }
 
 CFrontWindow::~CFrontWindow() {
+    // When the foreground window itself ends, X picks the next one, and under Wine that may be the desktop,
+    // made foreground late, after the test has brought its dialog back.
+    if (IsWindow(m_hwndBehind))
+        CWindow(m_hwndBehind).BringToFront();
     PostThreadMessageW(m_dwThreadId, WM_QUIT, 0, 0);
     WaitForSingleObject(m_hThread, INFINITE);
 }

@@ -71,7 +71,8 @@ private:
 };
 
 // A plain window of the test's own, on a thread of its own, in the foreground from its making to its end: it
-// takes the keyboard from a program's dialog as another program would.
+// takes the keyboard from a program's dialog as another program would, and gives it back to the window it
+// took it from before it goes.
 class CFrontWindow {
 public:
     CFrontWindow();
@@ -85,6 +86,7 @@ public:
 private:
     static unsigned Run(CFrontWindow* pThis);
 
+    HWND m_hwndBehind = GetForegroundWindow();
     HWND m_hwnd = nullptr;
     DWORD m_dwThreadId = 0;
     CAutoHandle m_hMade;
