@@ -8,5 +8,5 @@ set -euo pipefail
 benchmarks=("$BUILD"/x64/bin/bench_${1:-*}.exe)
 [ -e "${benchmarks[0]}" ] || fail "there is no benchmark '$1'; bench/CMakeLists.txt lists them"
 for benchmark in "${benchmarks[@]}"; do
-    "$ROOT/scripts/in-prefix.sh" x64 900 "$ROOT/scripts/wine.sh" "$benchmark" | tr -d '\r'
+    WINEDEBUG=-all "$ROOT/scripts/in-prefix.sh" x64 900 "$ROOT/scripts/wine.sh" "$benchmark" | tr -d '\r'
 done

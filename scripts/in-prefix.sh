@@ -9,9 +9,9 @@ shift 2
 
 export SCRATCH
 SCRATCH=$(mktemp -d "$BUILD/prefixes/run.XXXXXX")
-use_wine "$target" "$SCRATCH/prefix"
 # Wine's own errors stay in the output, so that a failure of Wine can be told from the program's.
-export WINEDEBUG=-all,err+all
+export WINEDEBUG=${WINEDEBUG:--all,err+all}
+use_wine "$target" "$SCRATCH/prefix"
 
 server=
 clean_up() {
@@ -40,8 +40,9 @@ start_display() {
     trap 'ready=1' USR1
     for number in $(shuf -i 100-32767 -n 20); do
         ready=0
+        # No repeat: on a busy machine a key's release may come late enough to make it repeat.
         (trap '' USR1 && exec Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" -noreset \
-            -extension GLX >"$SCRATCH/xvfb.log" 2>&1) &
+            -extension GLX -r >"$SCRATCH/xvfb.log" 2>&1) &
         server=$!
         while [ $ready = 0 ] && kill -0 $server 2>/dev/null; do sleep 0.01; done
         if [ $ready = 1 ]; then

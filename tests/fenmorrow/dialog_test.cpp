@@ -196,13 +196,14 @@ SYSTEM_TEST("closing the dialog during a search ends the search and the program"
 }
 
 SYSTEM_TEST("a huge string holds neither the dialog, Stop nor closing, and its matching line is cut") {
-    const std::wstring HUGE_TEXT = std::wstring(80 << 20, L'x') + L"Rose";
+    // Large enough that matching it whole held the dialog several seconds, and small enough to search thrice.
+    const std::wstring HUGE_TEXT = std::wstring(32 << 20, L'x') + L"Rose";
     SetTestText(CreateTestKey(HKEY_LOCAL_MACHINE, TREE), L"huge", HUGE_TEXT);
     Searcher searcher;
     const CWindow& dialog = searcher.dialog;
     CAnswerWatch watch(dialog.Handle());
     CHECK(searcher.Find(L"rose") == TREE + (L"\r\n\thuge (" + HUGE_TEXT.substr(0, MAX_SHOWN_CHARS)) +
-                                        L"... (167772170 bytes in all))\r\n");
+                                        L"... (67108874 bytes in all))\r\n");
     CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
     dialog.Screenshot(L"fenmorrow-cut");
 

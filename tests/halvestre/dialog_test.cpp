@@ -118,16 +118,16 @@ SYSTEM_TEST("a listing too long for its field is cut, and says so") {
 }
 
 SYSTEM_TEST("a listing is shown whole up to the cut, and cut just above it") {
-    // Each line "XXXXXXXX   x\r\n" costs the field 14 characters and a line: 11,350 of them fit.
+    // Each line "XXXXXXXX   x\r\n" costs the field 14 characters and a line: 2,837 of them fit.
     Lister lister;
     std::wstring strWhole =
-        lister.List(WriteMessageModule(L"below", BuildTable({{0, Strings(11350, L"x\r\n")}})));
-    CHECK(strWhole.size() == 11350 * 14);
-    CHECK(strWhole.ends_with(L"00002C54   x\r\n00002C55   x\r\n"));
-    CHECK(lister.List(WriteMessageModule(L"above", BuildTable({{0, Strings(11351, L"x\r\n")}}))) ==
-          L"The listing of 158914 characters is too long to lay out at once: these are its first 158913 "
+        lister.List(WriteMessageModule(L"below", BuildTable({{0, Strings(2837, L"x\r\n")}})));
+    CHECK(strWhole.size() == 2837 * 14);
+    CHECK(strWhole.ends_with(L"00000B13   x\r\n00000B14   x\r\n"));
+    CHECK(lister.List(WriteMessageModule(L"above", BuildTable({{0, Strings(2838, L"x\r\n")}}))) ==
+          L"The listing of 39732 characters is too long to lay out at once: these are its first 39731 "
           L"characters.\r\n\r\n" +
-              strWhole + L"00002C56   x\r");
+              strWhole + L"00000B15   x\r");
 }
 
 SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {

@@ -68,17 +68,17 @@ TEST_CASE("no mutated table is read past its end") {
 }
 
 TEST_CASE("the field takes a text whole up to the cut, and no more") {
-    // A line of m characters costs the field 1024 m + m * m + 32,768 of 536,870,912.
+    // A line of m characters costs the field 1024 m + m * m + 32,768 of 134,217,728.
     const struct {
         const char* pszShape;
         std::wstring strLine;
         size_t cLinesThatFit;
     } CASES[] = {
-        {"lines of one character", L"x\r\n", 14975},
-        {"lines that a lone line feed ends", L"x\n", 15418},
-        {"lines that a lone carriage return ends", L"x\r", 15418},
-        {"lines of a thousand characters", std::wstring(1000, L'\xFFFD') + L"\r\n", 260},
-        {"one line", L"x", 22664},
+        {"lines of one character", L"x\r\n", 3743},
+        {"lines that a lone line feed ends", L"x\n", 3854},
+        {"lines that a lone carriage return ends", L"x\r", 3854},
+        {"lines of a thousand characters", std::wstring(1000, L'\xFFFD') + L"\r\n", 65},
+        {"one line", L"x", 11084},
     };
     for (const auto& test : CASES) {
         INFO(std::string(test.pszShape));
@@ -88,5 +88,5 @@ TEST_CASE("the field takes a text whole up to the cut, and no more") {
         CHECK(ShowableLength(strAbove) < strAbove.size());
     }
     // The cut falls between the two halves of a character.
-    CHECK(ShowableLength(L"x" + Repeat(L"\xD83D\xDE00", 12000)) == 22663);
+    CHECK(ShowableLength(L"x" + Repeat(L"\xD83D\xDE00", 6000)) == 11083);
 }
