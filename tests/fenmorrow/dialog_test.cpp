@@ -202,8 +202,14 @@ SYSTEM_TEST("a huge string holds neither the dialog, Stop nor closing, and its m
     Searcher searcher;
     const CWindow& dialog = searcher.dialog;
     CAnswerWatch watch(dialog.Handle());
-    CHECK(searcher.Find(L"rose") == TREE + (L"\r\n\thuge (" + HUGE_TEXT.substr(0, MAX_SHOWN_CHARS)) +
-                                        L"... (67108874 bytes in all))\r\n");
+    // Wine copies the value whole at each look, so on a busy machine the search as a whole may take longer
+    // than a click is given; only its answering is bounded.
+    dialog.Type(IDC_STRING, L"rose");
+    dialog.BeginPress(IDC_START);
+    dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
+    Eventually([&] { return dialog.IsVisible(IDC_START); }, 3 * PATIENCE_MS);
+    CHECK(searcher.Results() == TREE + (L"\r\n\thuge (" + HUGE_TEXT.substr(0, MAX_SHOWN_CHARS)) +
+                                    L"... (67108874 bytes in all))\r\n");
     CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
     dialog.Screenshot(L"fenmorrow-cut");
 

@@ -149,7 +149,8 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
         {"lines of 40 Arabic letters", 31, {Repeat(Repeat(ARABIC, 5) + L"\r\n", 700)}},
         {"lines of 1,000 Arabic letters", 31, {Repeat(Repeat(ARABIC, 125) + L"\r\n", 30)}},
         {"one line of 30,000 Arabic letters", 1, {Repeat(ARABIC, 3'750)}},
-        {"60 million characters", 545, Strings(10'000, L"")},
+        // Building a listing goes by its length, which the buffer bounds; the next test builds the longest.
+        {"6 million characters", 55, Strings(10'000, L"")},
     };
     Lister lister;
     for (const auto& shape : SHAPES) {

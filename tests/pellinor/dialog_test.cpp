@@ -233,7 +233,8 @@ SYSTEM_TEST("a connection that ends behind another window leaves the keys workin
 
         // Back to Connect, which the pane that has the focus now lies after.
         dialog.PressKeys({VK_SHIFT, VK_TAB});
-        REQUIRE(Eventually([&] { return dialog.FocusedControl() == IDC_CONNECT; }));
+        Eventually([&] { return dialog.FocusedControl() == IDC_CONNECT; });
+        REQUIRE(dialog.FocusedControl() == IDC_CONNECT);
     }
     dialog.PressKeys({VK_ESCAPE});
     CHECK(chatter.program.WaitForExit() == 0);

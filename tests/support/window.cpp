@@ -140,15 +140,21 @@ void CWindow::PostKey(int nID, UINT uVirtualKey) const {
 }
 
 void CWindow::BringToFront() const {
-    // Under X the window that was in front may take it back as its own activation catches up, so ask again.
-    DWORD dwAsked = 0;
+    // Under X the window that was in front, or the desktop, may take it back as X's focus events catch up
+    // with the system's, which on a busy machine can be a while: so ask again, and wait until the window has
+    // kept it for half a second.
+    DWORD dwAsked = 0, dwHeldSince = 0;
     WaitUntil(L"the window is in the foreground and its thread has the focus", [&] {
         GUITHREADINFO gti{};
         gti.cbSize = sizeof gti;
         if (GetForegroundWindow() == m_hwnd &&
             GetGUIThreadInfo(GetWindowThreadProcessId(m_hwnd, nullptr), &gti) && gti.hwndActive == m_hwnd &&
-            gti.hwndFocus)
-            return true;
+            gti.hwndFocus) {
+            if (!dwHeldSince)
+                dwHeldSince = GetTickCount();
+            return GetTickCount() - dwHeldSince >= 500;
+        }
+        dwHeldSince = 0;
         if (GetTickCount() - dwAsked >= 500) {
             SetForegroundWindow(m_hwnd);
             dwAsked = GetTickCount();
@@ -237,23 +243,21 @@ CFrontWindow::CFrontWindow()
 }
 
 CFrontWindow::~CFrontWindow() {
-    // When the foreground window itself ends, X picks the next one, and under Wine that may be the desktop,
-    // made foreground late, after the test has brought its dialog back.
+    // The window is left open behind, to end with the test: under Wine, X may still give it the input focus
+    // for a while after the system has made another window the foreground one, and a window that ends then
+    // hands X's focus to none, which makes the desktop the foreground window, late, after the test has gone
+    // on.
     if (IsWindow(m_hwndBehind))
         CWindow(m_hwndBehind).BringToFront();
-    PostThreadMessageW(m_dwThreadId, WM_QUIT, 0, 0);
-    WaitForSingleObject(m_hThread, INFINITE);
 }
 
 unsigned CFrontWindow::Run(CFrontWindow* pThis) {
     HWND hwnd = CreateWindowW(L"STATIC", L"In front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
                               nullptr, nullptr, nullptr, nullptr);
-    pThis->m_dwThreadId = GetCurrentThreadId();
     pThis->m_hwnd = hwnd;
     SetEvent(pThis->m_hMade);
     MSG msg;
     while (hwnd && GetMessageW(&msg, nullptr, 0, 0) > 0)
         DispatchMessageW(&msg);
-    DestroyWindow(hwnd);
     return 0;
 }

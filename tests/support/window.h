@@ -71,8 +71,8 @@ private:
 };
 
 // A plain window of the test's own, on a thread of its own, in the foreground from its making to its end: it
-// takes the keyboard from a program's dialog as another program would, and gives it back to the window it
-// took it from before it goes.
+// takes the keyboard from a program's dialog as another program would, and at its end gives it back to the
+// window it took it from, as a user's click would, and stays behind it until the test ends.
 class CFrontWindow {
 public:
     CFrontWindow();
@@ -88,7 +88,6 @@ private:
 
     HWND m_hwndBehind = GetForegroundWindow();
     HWND m_hwnd = nullptr;
-    DWORD m_dwThreadId = 0;
     CAutoHandle m_hMade;
     CAutoHandle m_hThread;
 };
