@@ -22,9 +22,13 @@ clean_up() {
 }
 trap clean_up EXIT
 
-# Wine rewrites only the registry files, so the rest can be shared.
-cp -al "$BUILD/prefixes/template-$target" "$WINEPREFIX"
-cp --remove-destination "$BUILD/prefixes/template-$target"/*.reg "$WINEPREFIX"
+# new_prefix: a fresh copy of the template. Wine rewrites only the registry files, so the rest can be shared.
+new_prefix() {
+    rm -rf "$WINEPREFIX"
+    cp -al "$BUILD/prefixes/template-$target" "$WINEPREFIX"
+    cp --remove-destination "$BUILD/prefixes/template-$target"/*.reg "$WINEPREFIX"
+}
+new_prefix
 
 # start_display: an X server for this test alone. Its number is held by a lock file, which is seen from every
 # network namespace; a server that picks its own number (-displayfd) takes none, and judges a number free by an
@@ -59,16 +63,25 @@ start_display
 # A zone other than UTC shows up a missing conversion.
 export LC_ALL=C.UTF-8 TZ=JST-9
 
-# run_test: runs the command, and once more where Wine failed to start the test before it ran. The test's
-# own failures are never tried again.
+# failed_to_start: whether Wine failed to lay out a process of its own or the test's before the test began:
+# one of its lines that say so comes before the test's first line, or the test wrote none.
+failed_to_start() {
+    awk '/^\[doctest\]/ { exit } /virtual_alloc_first_teb|start_services_process|^wine: / { found = 1; exit }
+        END { exit !found }' "$SCRATCH/output"
+}
+
+# run_test: runs the command, and once more in a fresh prefix where Wine failed before the test began. The
+# test's own failures are never tried again.
 run_test() {
     local status=0
     # Into a file, since the programs' server outlives them and would hold a pipe open.
     timeout --kill-after=5 "$seconds" "$@" </dev/null >"$SCRATCH/output" 2>&1 || status=$?
     cat "$SCRATCH/output"
-    if [ $status != 0 ] && [ $status != 124 ] && ! grep -q '^\[doctest\]' "$SCRATCH/output" &&
-        grep -q '^wine: \|err:virtual:' "$SCRATCH/output"; then
+    if [ $status != 0 ] && [ $status != 124 ] && failed_to_start; then
         echo "Wine failed before the test began (exit $status): starting it once more" >&2
+        stop_wine
+        new_prefix
+        cd "$WINEPREFIX/drive_c"
         status=0
         timeout --kill-after=5 "$seconds" "$@" </dev/null || status=$?
     fi
