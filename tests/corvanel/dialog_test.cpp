@@ -201,9 +201,7 @@ SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor fo
         PostMessageW(monitor.dialog.Handle(), WM_COMMAND, MAKEWPARAM(IDC_RECORDS, LBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(hwndList));
     }
-    DWORD dwClosing = GetTickCount();
-    monitor.dialog.Close();
+    CHECK(MeasureClose(monitor.dialog, monitor.program) < 3000);
     CHECK(monitor.program.WaitForExit() == 0);
-    CHECK(GetTickCount() - dwClosing < 3000);
     CHECK(watch.LongestSilence() < 3000);
 }

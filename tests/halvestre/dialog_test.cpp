@@ -160,8 +160,6 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
         lister.List(strPath);
         CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
     }
-    DWORD dwClosed = GetTickCount();
-    lister.dialog.Close();
+    CHECK(MeasureClose(lister.dialog, lister.program) < MAX_SILENCE_MS);
     CHECK(lister.program.WaitForExit() == 0);
-    CHECK(GetTickCount() - dwClosed < MAX_SILENCE_MS);
 }

@@ -242,10 +242,8 @@ SYSTEM_TEST("a server's answers open a window only for a request still unanswere
     CHECK(watch.LongestSilence() < 2000);
     for (const Frame& frame : flood)
         service.Send(frame);
-    const DWORD dwClosing = GetTickCount();
-    PostMessageW(client.dialog.Handle(), WM_CLOSE, 0, 0);
+    CHECK(MeasureClose(client.dialog, client.program) < 2000);
     CHECK(client.program.WaitForExit() == 0);
-    CHECK(GetTickCount() - dwClosing < 2000);
 }
 
 SYSTEM_TEST("disconnecting and closing work whatever the reader is doing") {
@@ -278,8 +276,6 @@ SYSTEM_TEST("a service that takes no frame holds the dialog up for seconds only"
     // The frame that the connection sends first is never read, and the dialog waits for it five seconds.
     CHECK(client.IsDisconnected());
     CHECK(watch.LongestSilence() < 7000);
-    const DWORD dwClosing = GetTickCount();
-    PostMessageW(client.dialog.Handle(), WM_CLOSE, 0, 0);
+    CHECK(MeasureClose(client.dialog, client.program) < 2000);
     CHECK(client.program.WaitForExit() == 0);
-    CHECK(GetTickCount() - dwClosing < 2000);
 }
