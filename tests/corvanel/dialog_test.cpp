@@ -166,7 +166,7 @@ SYSTEM_TEST("while a record's overflow box is open, nothing more is read or rend
     CHECK(monitor.dialog.Send(IDC_RECORDS, LB_GETCURSEL) == FLOODS + 1);
     CHECK(!monitor.program.ShowsBox());
     // The box's own loop answers for the dialog while it is open.
-    CHECK(watch.LongestSilence() < 3000);
+    CHECK_PROMPT(watch.Worst());
 }
 
 SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor for moments only") {
@@ -183,7 +183,7 @@ SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor fo
     for (const std::wstring& strInsert : {TURNS, FIVES})
         ReportWarning(L"Many", 1, {strInsert.c_str()});
     std::wstring strFives = monitor.DetailsAt(2);
-    CHECK(watch.LongestSilence() < 3000);
+    CHECK_PROMPT(watch.Worst());
     std::wstring strTurns = monitor.DetailsOf(0);
     std::erase(strFives, L'\r');
     std::erase(strFives, L'\n');
@@ -201,7 +201,7 @@ SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor fo
         PostMessageW(monitor.dialog.Handle(), WM_COMMAND, MAKEWPARAM(IDC_RECORDS, LBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(hwndList));
     }
-    CHECK(MeasureClose(monitor.dialog, monitor.program) < 3000);
+    CHECK_PROMPT(MeasureClose(monitor.dialog, monitor.program));
     CHECK(monitor.program.WaitForExit() == 0);
-    CHECK(watch.LongestSilence() < 3000);
+    CHECK_PROMPT(watch.Worst());
 }

@@ -191,7 +191,7 @@ SYSTEM_TEST("closing the dialog during a search ends the search and the program"
     searcher.dialog.Type(IDC_STRING, L"Garden");
     searcher.dialog.BeginPress(IDC_START);
     searcher.dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
-    CHECK(MeasureClose(searcher.dialog, searcher.program) < MAX_SILENCE_MS);
+    CHECK_PROMPT(MeasureClose(searcher.dialog, searcher.program));
     CHECK(searcher.program.WaitForExit() == 0);
 }
 
@@ -210,7 +210,7 @@ SYSTEM_TEST("a huge string holds neither the dialog, Stop nor closing, and its m
     Eventually([&] { return dialog.IsVisible(IDC_START); }, 3 * PATIENCE_MS);
     CHECK(searcher.Results() == TREE + (L"\r\n\thuge (" + HUGE_TEXT.substr(0, MAX_SHOWN_CHARS)) +
                                     L"... (67108874 bytes in all))\r\n");
-    CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
+    CHECK_PROMPT(watch.Worst());
     dialog.Screenshot(L"fenmorrow-cut");
 
     // The key's own tick has passed before the Stop and the close are posted, which the value's handling
@@ -222,15 +222,13 @@ SYSTEM_TEST("a huge string holds neither the dialog, Stop nor closing, and its m
         WaitUntil(L"the key has been handled", [&] { return dialog.IsChecked(IDC_CASE_SENSITIVE); });
     };
     startAndPassKey();
-    DWORD dwStart = GetTickCount();
     dialog.BeginPress(IDC_STOP);
     CHECK(searcher.Results() == L"Scan Canceled");
-    CHECK(GetTickCount() - dwStart < MAX_SILENCE_MS);
+    CHECK_PROMPT(watch.Worst());
 
     dialog.Check(IDC_CASE_SENSITIVE, false);
     startAndPassKey();
-    DWORD dwClose = MeasureClose(dialog, searcher.program);
-    CHECK(dwClose < MAX_SILENCE_MS);
+    CHECK_PROMPT(MeasureClose(dialog, searcher.program));
     CHECK(searcher.program.WaitForExit() == 0);
 }
 

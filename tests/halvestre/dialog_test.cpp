@@ -88,7 +88,7 @@ SYSTEM_TEST("a listing that outgrows its reservation is reported, and the lister
     CAnswerWatch watch(lister.dialog.Handle());
     lister.Choose(WriteMessageModule(L"huge", table));
     CHECK(lister.program.AnswerBox().strText == L"CPrintBuf attempted to go over the maximum size.");
-    CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
+    CHECK_PROMPT(watch.Worst());
     std::wstring strListing = lister.dialog.WaitForText(IDC_LISTING, L"00000000   xxx");
     CHECK(strListing.starts_with(L"The listing outgrew its buffer: these are its first "));
     CHECK(Contains(strListing, L" characters.\r\n\r\n00000000   xxx"));
@@ -158,8 +158,8 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
         std::wstring strPath = WriteMessageModule(L"shape", SharedTable(shape.dwBlocks, shape.texts));
         CAnswerWatch watch(lister.dialog.Handle());
         lister.List(strPath);
-        CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
+        CHECK_PROMPT(watch.Worst());
     }
-    CHECK(MeasureClose(lister.dialog, lister.program) < MAX_SILENCE_MS);
+    CHECK_PROMPT(MeasureClose(lister.dialog, lister.program));
     CHECK(lister.program.WaitForExit() == 0);
 }

@@ -239,10 +239,10 @@ SYSTEM_TEST("a server's answers open a window only for a request still unanswere
     for (int n = 0; n < 200; n++)
         flood.insert(flood.end(), unasked.begin(), unasked.end());
     CHECK(windowsAfter(flood) == 0);
-    CHECK(watch.LongestSilence() < 2000);
+    CHECK_PROMPT(watch.Worst());
     for (const Frame& frame : flood)
         service.Send(frame);
-    CHECK(MeasureClose(client.dialog, client.program) < 2000);
+    CHECK_PROMPT(MeasureClose(client.dialog, client.program));
     CHECK(client.program.WaitForExit() == 0);
 }
 
@@ -276,6 +276,6 @@ SYSTEM_TEST("a service that takes no frame holds the dialog up for seconds only"
     // The frame that the connection sends first is never read, and the dialog waits for it five seconds.
     CHECK(client.IsDisconnected());
     CHECK(watch.LongestSilence() < 7000);
-    CHECK(MeasureClose(client.dialog, client.program) < 2000);
+    CHECK_PROMPT(MeasureClose(client.dialog, client.program));
     CHECK(client.program.WaitForExit() == 0);
 }

@@ -141,13 +141,13 @@ SYSTEM_TEST("any key gives a bounded listing, while the dialog answers, and clos
                                        &cchShown) &&
                    cchShown > 0;
         });
-        CHECK(watch.LongestSilence() < MAX_SILENCE_MS);
+        CHECK_PROMPT(watch.Worst());
         DWORD_PTR cchWhole = 0;
         SendMessageTimeoutW(hwndValues, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 1000, &cchWhole);
         CHECK(cchWhole <= MAX_LISTING_CHARS);
         CHECK(Contains(strShown, pszCutSays));
         watcher.dialog.Screenshot(L"quillane-"s + pszShape);
-        CHECK(MeasureClose(watcher.dialog, watcher.program) < MAX_SILENCE_MS);
+        CHECK_PROMPT(MeasureClose(watcher.dialog, watcher.program));
         CHECK(watcher.program.WaitForExit() == 0);
     }
 }
