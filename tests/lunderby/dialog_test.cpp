@@ -275,6 +275,7 @@ SYSTEM_TEST("a service that takes no frame holds the dialog up for seconds only"
 
     // The frame that the connection sends first is never read, and the dialog waits for it five seconds.
     CHECK(client.IsDisconnected());
+    CHECK(watch.LongestSilence() > 4500);
     CHECK(watch.LongestSilence() < 7000);
     CHECK_PROMPT(MeasureClose(client.dialog, client.program));
     CHECK(client.program.WaitForExit() == 0);

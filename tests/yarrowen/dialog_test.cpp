@@ -97,7 +97,8 @@ SYSTEM_TEST("a server that connects and never writes holds the client up for sec
         ConnectNamedPipe(hPipe, nullptr);
         CheckFailure(client, ERROR_TIMEOUT);
 
-        // The dialog waits five seconds for the reply.
+        // The dialog waits five seconds for the reply, which a busy machine lengthens by moments only.
+        CHECK(watch.LongestSilence() > 4500);
         CHECK(watch.LongestSilence() < 7000);
     }
 
