@@ -41,7 +41,8 @@ SYSTEM_TEST("answers are measured by posted input, work by its time and waits by
         DWORD_PTR nResult;
         CHECK(SendMessageTimeoutW(dialog.Handle(), WM_NULL, 0, 0, SMTO_NORMAL, 200, &nResult));
         const std::wstring strDone = FormatText(L"Slow window %d", ++nDone);
-        WaitUntil(L"the request is done", [&] { return GetTextOf(dialog.Handle()) == strDone; });
+        // Seconds of work, which emulation and a busy machine may stretch tenfold.
+        REQUIRE(Eventually([&] { return GetTextOf(dialog.Handle()) == strDone; }, 4 * PATIENCE_MS));
         const CSpan worst = watch.Worst();
         MESSAGE(Describe(worst));
         CHECK(IsPrompt(worst) == c.fPrompt);
