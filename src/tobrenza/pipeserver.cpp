@@ -20,7 +20,10 @@ class CPipeServer::CSlotReplies final : public CReplies {
 public:
     CSlotReplies(CPipeServer& server, PipeSlot& slot) : m_server(server), m_slot(slot) {}
 
-    void SendFrame(Frame frame) override { m_server.SendFrame(m_slot, std::move(frame), true); }
+    void SendFrame(Frame frame) override { m_server.SendFrame(m_slot, std::move(frame), FRAME_ANSWER); }
+    void SendListingFrame(Frame frame) override {
+        m_server.SendFrame(m_slot, std::move(frame), FRAME_LISTING);
+    }
     void BroadcastFrame(const Frame& frame) override { m_server.BroadcastFrame(frame); }
 
 private:
@@ -162,18 +165,21 @@ bool CPipeServer::PostRead(PipeSlot& slot) {
     return IsUnderWay(ReadFile(slot.hPipe, room.data(), room.size(), nullptr, &slot.request));
 }
 
-void CPipeServer::SendFrame(PipeSlot& slot, Frame frame, bool fAsked) {
-    std::shared_ptr<std::atomic<size_t>> pcbBacklog(
-        slot.pBacklog, fAsked ? &slot.pBacklog->cbAsked : &slot.pBacklog->cbUnasked);
-
-    // A listing that the client asked for goes whole; what it did not ask for cannot grow with the list.
-    size_t cbListing = m_robots.size() * WriteCost(sizeof(RobotMessage) + sizeof(RobotNameField));
-    if (*pcbBacklog + WriteCost(frame.size()) > MAX_BACKLOG_BYTES + (fAsked ? cbListing : 0)) {
+void CPipeServer::SendFrame(PipeSlot& slot, Frame frame, FrameKind nKind) {
+    // A listing goes whole however long the list is, so one listing may wait besides the bound. Anything
+    // else, a second listing included, may not grow with the list.
+    size_t cbOneListing = m_robots.size() * WriteCost(sizeof(RobotMessage) + sizeof(RobotNameField));
+    Backlog& backlog = *slot.pBacklog;
+    std::atomic<size_t>* pcbCharged = nKind == FRAME_BROADCAST ? &backlog.cbBroadcasts : &backlog.cbAnswers;
+    if (nKind == FRAME_LISTING && backlog.cbListing + WriteCost(frame.size()) <= cbOneListing) {
+        pcbCharged = &backlog.cbListing;
+    } else if (*pcbCharged + WriteCost(frame.size()) > MAX_BACKLOG_BYTES) {
         // This fails the queued writes and the slot's read, which then closes it.
         DisconnectNamedPipe(slot.hPipe);
         return;
     }
 
+    std::shared_ptr<std::atomic<size_t>> pcbBacklog(slot.pBacklog, pcbCharged);
     auto* pWrite = new WriteRequest{{{}, IO_OP_WRITE, nullptr}, std::move(frame), std::move(pcbBacklog)};
     *pWrite->pcbBacklog += WriteCost(pWrite->frame.size());
     if (!IsUnderWay(WriteFile(slot.hPipe, pWrite->frame.data(), pWrite->frame.size(), nullptr, pWrite)))
@@ -183,7 +189,7 @@ void CPipeServer::SendFrame(PipeSlot& slot, Frame frame, bool fAsked) {
 void CPipeServer::BroadcastFrame(const Frame& frame) {
     for (PipeSlot& slot : m_aSlots | std::views::reverse) {
         if (slot.hToken.IsValid())
-            SendFrame(slot, frame, false);
+            SendFrame(slot, frame, FRAME_BROADCAST);
     }
 }
 

@@ -21,8 +21,8 @@ public:
     static constexpr int MAX_LISTENING = 10;
 
     // The most of a client's broadcasts that may wait for it before it is disconnected, and likewise of its
-    // answers, which may go beyond this by one listing of the robots. So a client that reads nothing holds
-    // twice this and one listing at most.
+    // answers. One listing of the robots that it asked for may wait besides, so that a listing reaches it
+    // however long the list is. So a client that reads nothing holds twice this and one listing at most.
     static constexpr size_t MAX_BACKLOG_BYTES = 4 * 1024 * 1024;
 
     // A queued write holds a request of the system's and one of ours besides its bytes, so a flood of small
@@ -47,10 +47,13 @@ private:
     struct PipeSlot;
     class CSlotReplies;
 
+    enum FrameKind { FRAME_ANSWER, FRAME_LISTING, FRAME_BROADCAST };
+
     // The cost of a client's frames that its pipe has not taken yet.
     struct Backlog {
-        std::atomic<size_t> cbAsked = 0;
-        std::atomic<size_t> cbUnasked = 0;
+        std::atomic<size_t> cbAnswers = 0;
+        std::atomic<size_t> cbListing = 0;  // within the allowance for one listing
+        std::atomic<size_t> cbBroadcasts = 0;
     };
 
     struct IoRequest : OVERLAPPED {
@@ -80,7 +83,7 @@ private:
     bool OnRead(PipeSlot& slot, DWORD cb);
     bool CaptureToken(PipeSlot& slot);
     bool PostRead(PipeSlot& slot);
-    void SendFrame(PipeSlot& slot, Frame frame, bool fAsked);
+    void SendFrame(PipeSlot& slot, Frame frame, FrameKind nKind);
     void BroadcastFrame(const Frame& frame);
     void CloseSlot(PipeSlot& slot);
 

@@ -42,7 +42,7 @@ bool MayChangeSecurity(const Robot& robot, SECURITY_INFORMATION si) {
 
 Refusal OnListRobots(RobotList& robots, const Request& request) {
     for (const Robot& robot : robots)
-        request.replies.SendFrame(CreateNameMessage(MT_ROBOT_ADDED, 0, robot.strName));
+        request.replies.SendListingFrame(CreateNameMessage(MT_ROBOT_ADDED, 0, robot.strName));
     return DONE;
 }
 

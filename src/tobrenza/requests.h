@@ -9,6 +9,8 @@
 class CReplies {
 public:
     virtual void SendFrame(Frame frame) = 0;
+    // One frame of a listing of the robots, which reaches the client whole however long the list is.
+    virtual void SendListingFrame(Frame frame) = 0;
     virtual void BroadcastFrame(const Frame& frame) = 0;
 
     void SendStatus(RobotStatus nStatus) { SendFrame(CreateMessage(MT_STATUS, nStatus)); }

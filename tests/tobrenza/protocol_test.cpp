@@ -14,6 +14,7 @@ const std::wstring FULL_DESCRIPTOR = L"O:BAG:BUD:(D;;0x2;;;BU)(A;;0x3f;;;WD)S:(A
 class CRecordedReplies final : public CReplies {
 public:
     void SendFrame(Frame frame) override { BroadcastFrame(frame); }
+    void SendListingFrame(Frame frame) override { BroadcastFrame(frame); }
     void BroadcastFrame(const Frame& frame) override {
         sent.push_back(
             Describe(*CByteView(frame).Read<RobotMessage>(), CByteView(frame).From(sizeof(RobotMessage))));

@@ -49,6 +49,11 @@ void WriteRepeated(CRobotClient& client, const Frame& frame, size_t nTimes) {
     }
 }
 
+// How many answers of this size may wait for a client, the last request's included.
+size_t AnswersFitting(const Frame& answer) {
+    return CPipeServer::MAX_BACKLOG_BYTES / CPipeServer::WriteCost(answer.size());
+}
+
 // Of what CRobotClient::Heard returns.
 size_t CountFrames(const std::wstring& strHeard) {
     return strHeard.empty() ? 0 : std::ranges::count(strHeard, L' ') + 1;
@@ -142,11 +147,11 @@ SYSTEM_TEST("frames may be split anywhere, but neither be too large nor pile up 
     CHECK(deaf.Next() == L"closed");
     CHECK(slow.Heard().size() == 100 * (START_LIST.size() + 1) - 1);
 
-    // Small answers count at what their writes cost, so that many of them are bounded as a few large ones.
-    // A write returns once the service has read it, after it has handled all but the last request.
+    // Small answers count at what their writes cost, so that many of them are bounded as a few large ones,
+    // and only a listing may wait beyond the bound. A write returns once the service has read it, after it
+    // has handled all but the last request.
     const Frame unknown = CreateMessage(MT_REMOVE_ROBOT);
-    const size_t nFitting = (CPipeServer::MAX_BACKLOG_BYTES + 9 * CPipeServer::WriteCost(524)) /
-                            CPipeServer::WriteCost(unknown.size());
+    const size_t nFitting = AnswersFitting(unknown);
     CRobotClient mute;
     WriteRepeated(mute, unknown, nFitting - 1);
     CHECK(mute.Heard().size() == (nFitting - 1) * (std::size(L"status 2")) - 1);
@@ -178,7 +183,7 @@ SYSTEM_TEST("mutated frames and abrupt closes leave the service as it was") {
     CHECK(service.Status().dwWin32ExitCode == NO_ERROR);
 }
 
-SYSTEM_TEST("broadcasts wait for a client only up to a bound, however long the list grows") {
+SYSTEM_TEST("what waits for a client is bounded, however long the list grows, and a listing goes whole") {
     constexpr int FITTING = CPipeServer::MAX_BACKLOG_BYTES /
                             CPipeServer::WriteCost(sizeof(RobotMessage) + sizeof(RobotNameField));
     constexpr int ADDS = FITTING + 100;
@@ -213,4 +218,13 @@ SYSTEM_TEST("broadcasts wait for a client only up to a bound, however long the l
     late.WriteFrame(CreateMessage(MT_LIST_ROBOTS));
     adder.Ask(MT_ADD_ROBOT, L"Last");
     CHECK(CountFrames(late.Heard()) == CountFrames(START_LIST) + ADDS + 1);
+
+    // But beyond one listing, answers wait only up to the bound: those to other requests, and a second
+    // listing, which is now longer than the bound. The third request is read once the second is handled.
+    const Frame unknown = CreateMessage(MT_REMOVE_ROBOT);
+    CRobotClient asker, lister;
+    WriteRepeated(asker, unknown, AnswersFitting(unknown) + 2);
+    CHECK(asker.Next() == L"closed");
+    WriteRepeated(lister, CreateMessage(MT_LIST_ROBOTS), 3);
+    CHECK(lister.Next() == L"closed");
 }
