@@ -215,13 +215,15 @@ SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor fo
     CHECK_PROMPT(watch.Worst());
 }
 
-SYSTEM_TEST("a record whose message is far longer than the details holds the monitor for moments only") {
-    // Ten strings as long as a string can be, each named twenty times: 6.4 million characters in all.
+SYSTEM_TEST("records whose messages are far longer than the details hold the monitor for moments only") {
+    // The first names ten strings as long as a string can be twenty times each: 6.4 million characters. The
+    // second names one of them 13,000 times: 414 million.
     std::wstring strMessage;
     for (int n = 1; n <= 10; n++)
         strMessage += L"%" + std::to_wstring(n);
-    RegisterFile(GetSourceKey(L"Huge"), L"EventMessageFile",
-                 WriteMessageModule(L"huge", BuildTable({{1, {Repeat(strMessage, 20)}}})));
+    RegisterFile(
+        GetSourceKey(L"Huge"), L"EventMessageFile",
+        WriteMessageModule(L"huge", BuildTable({{1, {Repeat(strMessage, 20), Repeat(L"%1", 13'000)}}})));
     Strings strings;
     std::vector<PCWSTR> pointers;
     for (WCHAR ch = L'a'; ch < L'k'; ch++)
@@ -232,14 +234,11 @@ SYSTEM_TEST("a record whose message is far longer than the details holds the mon
     Monitor monitor;
     CAnswerWatch watch(monitor.dialog.Handle());
     ReportWarning(L"Huge", 1, pointers);
-    ReportWarning(L"Huge", 1, pointers);
+    ReportWarning(L"Huge", 2, {pointers[0]});
     const std::wstring HEADER = L"Type: Warning\r\nCategory: (null)\r\nMessage: ";
-    CHECK(monitor.DetailsAt(2) ==
-          HEADER +
-              (strings[0] + strings[1])
-                  .substr(0, MAX_DETAILS_CHARS - HEADER.size() - std::size(DETAILS_CUT_NOTE) + 1) +
-              DETAILS_CUT_NOTE);
-    CHECK(monitor.DetailsOf(0).ends_with(DETAILS_CUT_NOTE));
+    const size_t ROOM = MAX_DETAILS_CHARS - HEADER.size() - std::size(DETAILS_CUT_NOTE) + 1;
+    CHECK(monitor.DetailsAt(2) == HEADER + (strings[0] + strings[0]).substr(0, ROOM) + DETAILS_CUT_NOTE);
+    CHECK(monitor.DetailsOf(0) == HEADER + (strings[0] + strings[1]).substr(0, ROOM) + DETAILS_CUT_NOTE);
     CHECK_PROMPT(watch.Worst());
 
     HWND hwndList = monitor.dialog.Control(IDC_RECORDS);
