@@ -38,55 +38,101 @@ std::optional<DWORD> ParseNumber(std::wstring_view digits) {
     return digits.empty() ? std::nullopt : std::optional<DWORD>(n);
 }
 
-// Skips the rest of an insert's "!format!", if that prints one wide string at a sane width.
-bool SkipStringFormat(std::wstring_view& text) {
+// The length that an insert prints, from its "!format!" if it has one and its string's length; nothing for a
+// format that does not print one wide string at a sane width.
+std::optional<size_t> TakeInsertFormat(std::wstring_view& text, size_t cchString) {
     constexpr size_t MAX_WIDTH_DIGITS = 4;
+    if (!Skip(text, L"!"))
+        return cchString;
     Skip(text, L"-");
-    TakeDigits(text, MAX_WIDTH_DIGITS);
+    size_t cchWidth = ParseNumber(TakeDigits(text, MAX_WIDTH_DIGITS)).value_or(0);
     if (Skip(text, L"."))
-        TakeDigits(text, MAX_WIDTH_DIGITS);
-    return Skip(text, L"s!") || Skip(text, L"ls!") || Skip(text, L"ws!");
+        cchString = std::min<size_t>(cchString, ParseNumber(TakeDigits(text, MAX_WIDTH_DIGITS)).value_or(0));
+    if (!Skip(text, L"s!") && !Skip(text, L"ls!") && !Skip(text, L"ws!"))
+        return std::nullopt;
+    return std::max(cchWidth, cchString);
 }
 
-// FormatMessage is not told how many arguments there are, and takes each for whatever the message says it is:
-// a number, a width, even a place to write to.
-bool CanFillInserts(std::wstring_view message, size_t nStrings) {
-    constexpr size_t MAX_INSERT_DIGITS = 2;
-    for (;;) {
-        Take(message, message.find(L'%'));
-        if (!Skip(message, L"%"))
-            return true;
+constexpr size_t WHOLE = std::wstring_view::npos;
 
-        std::optional<DWORD> nInsert = ParseNumber(TakeDigits(message, MAX_INSERT_DIGITS));
-        if (!nInsert)
-            Take(message, 1);  // an escape, such as "%%"
-        else if (*nInsert > nStrings || (Skip(message, L"!") && !SkipStringFormat(message)))
-            return false;
+// How much of a raw message to format: all of it (WHOLE), or as far as makes more than cchMost characters
+// for certain, counting what inserts print and no escape. Nothing when FormatMessage cannot fill its inserts
+// safely: it is not told how many arguments there are, and takes each for whatever the message says it is: a
+// number, a width, even a place to write to.
+std::optional<size_t> PlanFormat(std::wstring_view message, const std::vector<size_t>& lengths,
+                                 size_t cchMost) {
+    constexpr size_t MAX_INSERT_DIGITS = 2;
+    std::wstring_view rest = message;
+    for (size_t cchLeast = 0;;) {
+        cchLeast += Take(rest, rest.find(L'%')).size();
+        if (cchLeast > cchMost)
+            return message.size() - rest.size();
+        if (!Skip(rest, L"%"))
+            return WHOLE;
+
+        std::optional<DWORD> nInsert = ParseNumber(TakeDigits(rest, MAX_INSERT_DIGITS));
+        if (!nInsert) {
+            Take(rest, 1);  // an escape, such as "%%"
+        } else if (*nInsert > lengths.size()) {
+            return std::nullopt;
+        } else if (*nInsert > 0) {  // "%0" ends a line without a line break
+            std::optional<size_t> cchInsert = TakeInsertFormat(rest, lengths[*nInsert - 1]);
+            if (!cchInsert)
+                return std::nullopt;
+            cchLeast += *cchInsert;
+        }
     }
 }
 
-MessageText CallFormatMessage(HMODULE hModule, DWORD dwMessageID, DWORD dwFlags, void* pvInserts) {
+MessageText CallFormatMessage(DWORD dwFlags, LPCVOID pvSource, DWORD dwMessageID, const PCWSTR* pInserts) {
     CAutoLocal<PWSTR> pszText;
     DWORD cch = 0;
     // The system follows the offsets of a damaged table blindly.
     CatchAll([&] {
-        cch = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | dwFlags, hModule,
-                             dwMessageID, LANG_USER_DEFAULT, reinterpret_cast<PWSTR>(pszText.Receive()), 0,
-                             static_cast<va_list*>(pvInserts));
+        cch = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | dwFlags, pvSource, dwMessageID,
+                             LANG_USER_DEFAULT, reinterpret_cast<PWSTR>(pszText.Receive()), 0,
+                             static_cast<va_list*>(static_cast<void*>(const_cast<PCWSTR*>(pInserts))));
     });
     return cch ? MessageText(pszText) : std::nullopt;
 }
 
-MessageText FormatModuleMessage(HMODULE hModule, DWORD dwMessageID, const std::vector<PCWSTR>& arguments) {
-    MessageText strRaw = CallFormatMessage(hModule, dwMessageID, FORMAT_MESSAGE_IGNORE_INSERTS, nullptr);
-    if (!strRaw || !CanFillInserts(*strRaw, arguments.size()))
+// The message made only as far as MAX_MESSAGE_CHARS and a little beyond, when the whole would be longer:
+// FormatMessage would build all of it first, or refuse it.
+MessageText FormatModuleMessage(HMODULE hModule, DWORD dwMessageID,
+                                const std::vector<std::wstring>& strings) {
+    MessageText strRaw = CallFormatMessage(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                           hModule, dwMessageID, nullptr);
+    if (!strRaw)
+        return std::nullopt;
+    std::vector<size_t> lengths;
+    for (const std::wstring& str : strings)
+        lengths.push_back(std::wcslen(str.c_str()));
+    std::optional<size_t> cchFormat = PlanFormat(*strRaw, lengths, MAX_MESSAGE_CHARS);
+    if (!cchFormat)
         return std::nullopt;
 
     // FormatMessage only reads the array.
-    MessageText strText = CallFormatMessage(hModule, dwMessageID, FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                            const_cast<PCWSTR*>(arguments.data()));
-    if (strText && strText->ends_with(L"\r\n"))
-        strText->resize(strText->size() - 2);
+    std::vector<PCWSTR> arguments;
+    if (*cchFormat == WHOLE) {
+        for (const std::wstring& str : strings)
+            arguments.push_back(str.c_str());
+        MessageText strText = CallFormatMessage(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                                hModule, dwMessageID, arguments.data());
+        if (strText && strText->ends_with(L"\r\n"))
+            strText->resize(strText->size() - 2);
+        return strText;
+    }
+
+    // Beyond its first MAX_MESSAGE_CHARS characters, no string can change what is shown.
+    std::vector<std::wstring> shortened;
+    for (const std::wstring& str : strings)
+        shortened.push_back(str.substr(0, MAX_MESSAGE_CHARS + 1));
+    for (const std::wstring& str : shortened)
+        arguments.push_back(str.c_str());
+    strRaw->resize(*cchFormat);
+    MessageText strText = CallFormatMessage(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                            strRaw->c_str(), 0, arguments.data());
+    strText.fCut = strText.has_value();
     return strText;
 }
 
@@ -118,14 +164,12 @@ std::wstring QueryModuleList(PCWSTR pszLog, PCWSTR pszSource, PCWSTR pszValue) {
 class CSourceModules {
 public:
     CSourceModules(PCWSTR pszLog, const EventRecord& record, PCWSTR pszValue)
-        : m_strModules(QueryModuleList(pszLog, record.strSource.c_str(), pszValue)) {
-        for (const std::wstring& str : record.inserts)
-            m_arguments.push_back(str.c_str());
-    }
+        : m_strModules(QueryModuleList(pszLog, record.strSource.c_str(), pszValue)),
+          m_strings(record.inserts) {}
 
     MessageText Search(DWORD dwMessageID) {
         for (size_t n = 0; HMODULE hModule = GetModule(n); n++) {
-            if (MessageText strText = FormatModuleMessage(hModule, dwMessageID, m_arguments))
+            if (MessageText strText = FormatModuleMessage(hModule, dwMessageID, m_strings))
                 return strText;
         }
         return std::nullopt;
@@ -155,7 +199,7 @@ private:
     size_t m_cchWalked = 0;
     bool m_fEnded = false;
     std::vector<CAutoModule> m_modules;
-    std::vector<PCWSTR> m_arguments;
+    const std::vector<std::wstring>& m_strings;
 };
 
 bool HasParameterInserts(std::wstring_view text) {
@@ -166,7 +210,9 @@ bool HasParameterInserts(std::wstring_view text) {
 // Real messages hold a handful of parameters; a record's own strings may ask for thousands.
 constexpr int MAX_PARAMETER_LOOKUPS = 100;
 
-std::wstring ResolveParameters(PCWSTR pszLog, const EventRecord& record, std::wstring_view text) {
+// A message that was cut already is cut again where it reaches MAX_MESSAGE_CHARS; a whole one that outgrows
+// the buffer is reported as the buffer reports it.
+MessageText ResolveParameters(PCWSTR pszLog, const EventRecord& record, const MessageText& strText) {
     std::optional<CSourceModules> parameterModules;
     try {
         parameterModules.emplace(pszLog, record, L"ParameterMessageFile");
@@ -175,10 +221,16 @@ std::wstring ResolveParameters(PCWSTR pszLog, const EventRecord& record, std::ws
     }
 
     CPrintBuf resolved;
+    bool fFull = false;
     auto append = [&](std::wstring_view part) {
+        if (strText.fCut && part.size() >= MAX_MESSAGE_CHARS - resolved.GetLength()) {
+            part = part.substr(0, MAX_MESSAGE_CHARS - resolved.GetLength());
+            fFull = true;
+        }
         resolved.Print(L"%.*s", static_cast<int>(part.size()), part.data());
     };
-    for (int nLookups = 0; !text.empty() && nLookups < MAX_PARAMETER_LOOKUPS;) {
+    std::wstring_view text = *strText;
+    for (int nLookups = 0; !text.empty() && !fFull;) {
         append(Take(text, text.find(L'%')));
         std::wstring_view signs = Take(text, text.find_first_not_of(L'%'));
         std::wstring_view digits = TakeDigits(text);
@@ -187,16 +239,18 @@ std::wstring ResolveParameters(PCWSTR pszLog, const EventRecord& record, std::ws
             continue;
         }
 
+        // Past the last lookup, a parameter is written as one that was not found.
         MessageText strParameter;
         std::optional<DWORD> nParameter = ParseNumber(digits);
-        if (nParameter && parameterModules) {
+        if (nParameter && parameterModules && nLookups < MAX_PARAMETER_LOOKUPS) {
             nLookups++;
             strParameter = parameterModules->Search(*nParameter);
         }
         append(strParameter.value_or(std::wstring(L"%").append(digits)));
     }
-    append(text);  // as it stands, after the last lookup
-    return resolved.GetText();
+    MessageText strResolved(resolved.GetText());
+    strResolved.fCut = strText.fCut;
+    return strResolved;
 }
 
 }  // namespace
@@ -215,7 +269,7 @@ MessageText FormatEventMessage(PCWSTR pszLog, const EventRecord& record) {
     if (!strText || record.inserts.empty() || !HasParameterInserts(*strText))
         return strText;
     try {
-        return ResolveParameters(pszLog, record, *strText);
+        return ResolveParameters(pszLog, record, strText);
     } catch (...) {
         return std::nullopt;
     }

@@ -1,3 +1,4 @@
+#include "corvanel/recordtext.h"
 #include "corvanel/resource.h"
 #include "nimbrel/resource.h"
 #include "standin/eventlog.h"
@@ -174,29 +175,74 @@ SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor fo
     RegisterFile(strKey, L"EventMessageFile", WriteMessageModule(L"many", BuildTable({{1, {L"%1"}}})));
     RegisterFile(strKey, L"ParameterMessageFile",
                  WriteMessageModule(L"parameter", BuildTable({{5, {L"five"}}})));
-    // Each as long as a string can be. The second changes direction at every other character.
+    // Each as long as a string can be. The second changes direction at every other character; the last two
+    // are as fast to lay out whole as the details field is to show them.
     const std::wstring FIVES = Repeat(L"%5", 15'919);
     const std::wstring TURNS = Repeat(L"\u202Ea\u202C", 10'613);
+    const std::wstring WORDS = Repeat(L"lorem ipsum dolor sit amet ", 1180).substr(0, 31'839);
+    const std::wstring BOTH = Repeat(L"abc \u05E9\u05DC\u05D5\u05DD ", 3538).substr(0, 31'839);
 
     Monitor monitor;
     CAnswerWatch watch(monitor.dialog.Handle());
-    for (const std::wstring& strInsert : {TURNS, FIVES})
+    for (const std::wstring& strInsert : {TURNS, WORDS, BOTH, FIVES})
         ReportWarning(L"Many", 1, {strInsert.c_str()});
-    std::wstring strFives = monitor.DetailsAt(2);
+    std::wstring strFives = monitor.DetailsAt(4);
     CHECK_PROMPT(watch.Worst());
+    const std::wstring HEADER = L"Type: Warning\r\nCategory: (null)\r\nMessage: ";
+    auto unbroken = [](std::wstring strDetails) {
+        for (size_t n; (n = strDetails.find(BREAK_MARK)) != strDetails.npos;)
+            strDetails.erase(n, std::size(BREAK_MARK) - 1);
+        return strDetails;
+    };
+    CHECK(Contains(strFives, BREAK_MARK));
+    CHECK((unbroken(strFives) == HEADER + Repeat(L"five", 100) + Repeat(L"%5", 15'819)));
     std::wstring strTurns = monitor.DetailsOf(0);
-    std::erase(strFives, L'\r');
-    std::erase(strFives, L'\n');
-    CHECK(strFives.size() == 32'076);
-    CHECK((strFives ==
-           L"Type: WarningCategory: (null)Message: " + Repeat(L"five", 100) + Repeat(L"%5", 15'819)));
-    std::erase(strTurns, L'\r');
-    std::erase(strTurns, L'\n');
-    CHECK((strTurns == L"Type: WarningCategory: (null)Message: " + TURNS));
+    CHECK(Contains(strTurns, BREAK_MARK));
+    CHECK((unbroken(strTurns) == HEADER + TURNS));
+    CHECK((monitor.DetailsOf(1) == HEADER + WORDS));
+    CHECK((monitor.DetailsOf(2) == HEADER + BOTH));
+    CHECK_PROMPT(watch.Worst());
 
     // A close waits only for the renders asked for before it.
     HWND hwndList = monitor.dialog.Control(IDC_RECORDS);
-    for (int nLine : {0, 1, 0}) {
+    for (int nLine : {0, 1, 2, 3, 0}) {
+        PostMessageW(hwndList, LB_SETCURSEL, nLine, 0);
+        PostMessageW(monitor.dialog.Handle(), WM_COMMAND, MAKEWPARAM(IDC_RECORDS, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(hwndList));
+    }
+    CHECK_PROMPT(MeasureClose(monitor.dialog, monitor.program));
+    CHECK(monitor.program.WaitForExit() == 0);
+    CHECK_PROMPT(watch.Worst());
+}
+
+SYSTEM_TEST("records whose messages are far longer than the details hold the monitor for moments only") {
+    // The first names ten strings as long as a string can be twenty times each: 6.4 million characters. The
+    // second names one of them 13,000 times: 414 million.
+    std::wstring strMessage;
+    for (int n = 1; n <= 10; n++)
+        strMessage += L"%" + std::to_wstring(n);
+    RegisterFile(
+        GetSourceKey(L"Huge"), L"EventMessageFile",
+        WriteMessageModule(L"huge", BuildTable({{1, {Repeat(strMessage, 20), Repeat(L"%1", 13'000)}}})));
+    Strings strings;
+    std::vector<PCWSTR> pointers;
+    for (WCHAR ch = L'a'; ch < L'k'; ch++)
+        strings.push_back(std::wstring(31'839, ch));
+    for (const std::wstring& str : strings)
+        pointers.push_back(str.c_str());
+
+    Monitor monitor;
+    CAnswerWatch watch(monitor.dialog.Handle());
+    ReportWarning(L"Huge", 1, pointers);
+    ReportWarning(L"Huge", 2, {pointers[0]});
+    const std::wstring HEADER = L"Type: Warning\r\nCategory: (null)\r\nMessage: ";
+    const size_t ROOM = MAX_DETAILS_CHARS - HEADER.size() - std::size(DETAILS_CUT_NOTE) + 1;
+    CHECK(monitor.DetailsAt(2) == HEADER + (strings[0] + strings[0]).substr(0, ROOM) + DETAILS_CUT_NOTE);
+    CHECK(monitor.DetailsOf(0) == HEADER + (strings[0] + strings[1]).substr(0, ROOM) + DETAILS_CUT_NOTE);
+    CHECK_PROMPT(watch.Worst());
+
+    HWND hwndList = monitor.dialog.Control(IDC_RECORDS);
+    for (int nLine : {1, 0, 1}) {
         PostMessageW(hwndList, LB_SETCURSEL, nLine, 0);
         PostMessageW(monitor.dialog.Handle(), WM_COMMAND, MAKEWPARAM(IDC_RECORDS, LBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(hwndList));

@@ -15,6 +15,19 @@ std::wstring Render(DWORD dwEventID, const Strings& inserts = {}, const std::wst
         .value_or(NONE);
 }
 
+constexpr WCHAR HEADER[] = L"Type: (unknown\r\nCategory: (null)\r\nMessage: ";
+// The most that a record's string holds.
+constexpr size_t LONGEST_STRING = 31'839;
+
+std::wstring Line(std::wstring_view piece, size_t cch = LONGEST_STRING) {
+    return Repeat(piece, cch / piece.size() + 1).substr(0, cch);
+}
+
+std::wstring Details(DWORD dwEventID, const Strings& inserts) {
+    return FormatRecordDetails(L"Application",
+                               {.dwEventID = dwEventID, .strSource = L"Source", .inserts = inserts});
+}
+
 }  // namespace
 
 SYSTEM_TEST("inserts and parameters are filled in, and a message that misuses them gives no text") {
@@ -106,12 +119,7 @@ SYSTEM_TEST("long details are cut, and parameters that outgrow their buffer are 
     CHECK(strDetails.size() == 32'767);
     CHECK(Contains(strDetails, L"\r\nMessage: xxx"));
 
-    // Long lines go on in the next, with a surrogate pair kept whole.
-    const std::wstring ONE_LINE = std::wstring(1014, L'x') + L"\U0001F600" + std::wstring(1500, L'y');
-    CHECK(FormatRecordDetails(L"Application",
-                              {.dwEventID = 1, .strSource = L"Source", .inserts = {ONE_LINE}}) ==
-          L"Type: (unknown\r\nCategory: (null)\r\nMessage: " + std::wstring(1014, L'x') + L"\r\n\U0001F600" +
-              std::wstring(1022, L'y') + L"\r\n" + std::wstring(478, L'y'));
+    CHECK(strDetails.ends_with(DETAILS_CUT_NOTE));
 
     std::wstring strReport;
     CBackground user([&] { strReport = AnswerBoxOf(GetCurrentProcessId()).strText; });
@@ -139,7 +147,8 @@ SYSTEM_TEST("a record's parameters load each module once, and only the first hun
     } CASES[] = {
         {Repeat(L"%5", 100), Repeat(L"five", 100)},
         {Repeat(L"%5", 300), Repeat(L"five", 100) + Repeat(L"%5", 200)},
-        {Repeat(L"%%5 % ", 300), Repeat(L"five % ", 100) + Repeat(L"%%5 % ", 200)},
+        {Repeat(L"%%5 % ", 300), Repeat(L"five % ", 100) + Repeat(L"%5 % ", 200)},
+        {Repeat(L"%%7", 300), Repeat(L"%7", 300)},
         {strNumbers, strNumbers},
     };
 
@@ -165,4 +174,73 @@ SYSTEM_TEST("a record's parameters load each module once, and only the first hun
             nMostFormats = calls.nFormats;
         CHECK(calls.nFormats <= nMostFormats);
     }
+}
+
+SYSTEM_TEST("details show each line as the record has it, and break one only where it is slow to lay out") {
+    RegisterFile(KEY, L"EventMessageFile", WriteMessageModule(L"events", BuildTable({{1, {L"%1"}}})));
+    const struct {
+        std::wstring strShape, strLine;
+        bool fBroken;
+    } CASES[] = {
+        {L"words", Line(L"lorem ipsum dolor sit amet "), false},
+        {L"one script", Line(L"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD "), false},
+        {L"ideographs", Line(L"\u4E00\u4E8C\u4E09"), false},
+        {L"pairs", Line(L"\U0001F600"), false},
+        {L"numbers among words", Line(L"lorem 123 ipsum 4567 "), false},
+        {L"words of both directions", Line(L"abc \u05E9\u05DC\u05D5\u05DD "), false},
+        {L"digits", Line(L"0123456789"), true},
+        {L"numbers and signs", Line(L"%5"), true},
+        {L"joined letters",
+         Line(L"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "), true},
+        {L"letters of both directions", Line(L"a\u05D0"), true},
+        {L"a turn at every other character", Line(L"\u202Ea\u202C"), true},
+    };
+    for (const auto& test : CASES) {
+        INFO(test.strShape);
+        std::wstring strDetails = Details(1, {test.strLine});
+        if (!test.fBroken) {
+            CHECK(strDetails == HEADER + test.strLine);
+            continue;
+        }
+        // "Message: " and the line, in pieces of 1,024 characters.
+        const size_t MARK = std::size(BREAK_MARK) - 1;
+        size_t cMarks = 0, nPiece = strDetails.find(L"Message: ");
+        for (size_t n = 0; (n = strDetails.find(BREAK_MARK, nPiece)) != strDetails.npos; cMarks++) {
+            CHECK(n - nPiece == MAX_DETAILS_LINE_CHARS);
+            strDetails.erase(n, MARK);
+            nPiece = n;
+        }
+        CHECK(cMarks == 31);
+        CHECK(strDetails == HEADER + test.strLine);
+    }
+
+    // A pair at a break stays whole, in the next piece.
+    std::wstring strLine = Line(L"0", 1014) + L"\U0001F600" + Line(L"1", 5000);
+    CHECK(Details(1, {strLine}) == HEADER + Line(L"0", 1014) + BREAK_MARK + L"\U0001F600" + Line(L"1", 1022) +
+                                       BREAK_MARK + Line(L"1", 1024) + BREAK_MARK + Line(L"1", 1024) +
+                                       BREAK_MARK + Line(L"1", 1024) + BREAK_MARK + Line(L"1", 906));
+}
+
+SYSTEM_TEST("a message longer than the details is made only as far as they show, and says that it is cut") {
+    // The first would be 19 million characters long, the second 40,028.
+    RegisterFile(
+        KEY, L"EventMessageFile",
+        WriteMessageModule(L"events",
+                           BuildTable({{1, {Repeat(L"%1", 600), Repeat(L"[%%%1!-9999s!%n%2!.3s!]", 4)}}})));
+    const std::wstring LONGEST = Line(L"lorem ipsum dolor sit amet ");
+    const size_t ROOM = MAX_DETAILS_CHARS - std::size(HEADER) - std::size(DETAILS_CUT_NOTE) + 2;
+
+    size_t cchLargest = 0;
+    CImportHook format(FormatMessageW, [&](auto pfn, auto... arguments) {
+        DWORD cch = pfn(arguments...);
+        cchLargest = std::max<size_t>(cchLargest, cch);
+        return cch;
+    });
+    CHECK(Details(1, {LONGEST}) == HEADER + Repeat(LONGEST, 2).substr(0, ROOM) + DETAILS_CUT_NOTE);
+    CHECK(cchLargest < 2 * MAX_DETAILS_CHARS);
+    // Escapes, widths and precisions: what is made is the beginning of the whole.
+    CHECK(Details(2, {L"ab", L"wxyz"}) ==
+          HEADER + Repeat(L"[%ab" + std::wstring(9997, L' ') + L"\r\nwxy]", 4).substr(0, ROOM) +
+              DETAILS_CUT_NOTE);
+    CHECK(cchLargest < 2 * MAX_DETAILS_CHARS);
 }
