@@ -73,6 +73,7 @@ SYSTEM_TEST("a change leaves the first visible line and the selection where the 
     dialog.WaitForText(IDC_VALUES, L"0x0000beef");
     CHECK(firstLine() == 40);
     CHECK(selection() == std::vector{45 * 15 + 3, 45 * 15 + 13});
+    dialog.Screenshot(L"quillane-scrolled");
 
     // A listing that no longer reaches that far shows its end.
     for (int n = 30; n < 100; n++)
@@ -133,7 +134,8 @@ SYSTEM_TEST("the keyboard works on once Enter has started watching and the butto
 }
 
 SYSTEM_TEST("any key gives a bounded listing, while the dialog answers, and closing is prompt") {
-    const std::vector<BYTE> HUGE_DATA(150 << 20, 0xAB), LARGE_DATA(10 << 20, 0xCD);
+    // Just beyond what a listing reads.
+    const std::vector<BYTE> HUGE_DATA((16 << 20) + 1, 0xAB), LARGE_DATA(10 << 20, 0xCD);
     const std::wstring LONG_TEXT(5 << 20, L'x');
     // Marks and scripts that the values box has to shape, in a text as long as a value shows.
     std::wstring strSlow;
@@ -157,7 +159,7 @@ SYSTEM_TEST("any key gives a bounded listing, while the dialog answers, and clos
              for (int n = 0; n < 200; n++)
                  SetTestText(hkey, strSlow.substr(0, 200 + n), strSlow);
          }},
-        {L"huge", L"\t(157286400 bytes, not read)",
+        {L"huge", L"\t(16777217 bytes, not read)",
          [&](HKEY hkey) { SetTestValue(hkey, L"huge", REG_BINARY, HUGE_DATA); }},
     };
     constexpr size_t MAX_LISTING_CHARS = 32 * 1024 + 100;
