@@ -43,25 +43,54 @@ BOOL CALLBACK Dismiss(HWND hwnd, LPARAM) {
 
 }  // namespace
 
-void CAskedRequests::Note(DWORD dwRequest) {
+void CAskedRequests::Note(DWORD dwRequest, CByteView body) {
+    Asked asked{dwRequest, {}};
+    switch (dwRequest) {
+    case MT_ADD_ROBOT:
+        asked.broadcasts = {{MT_ROBOT_ADDED, ReadRobotName(body)}};
+        break;
+    case MT_REMOVE_ROBOT:
+        asked.broadcasts = {{MT_ROBOT_REMOVED, ReadRobotName(body)}};
+        break;
+    case MT_RENAME_ROBOT:
+        asked.broadcasts = {{MT_ROBOT_REMOVED, ReadRobotName(body)},
+                            {MT_ROBOT_ADDED, ReadRobotName(AfterNameField(body))}};
+        break;
+    }
     CAutoLock lock(m_cs);
-    m_requests.push_back(dwRequest);
+    m_requests.push_back(std::move(asked));
 }
 
 bool CAskedRequests::TakeAnswer(DWORD dwAnswer) {
     CAutoLock lock(m_cs);
-    auto it =
-        std::ranges::find_if(m_requests, [=](DWORD dwRequest) { return MayAnswer(dwRequest, dwAnswer); });
+    auto it = std::ranges::find_if(m_requests, [=](const Asked& asked) {
+        return !asked.fCarriedOut && MayAnswer(asked.dwRequest, dwAnswer);
+    });
     if (it == m_requests.end())
         return false;
     m_requests.erase(m_requests.begin(), it + 1);
     return true;
 }
 
+void CAskedRequests::TakeBroadcast(DWORD dwBroadcast, const std::wstring& strName) {
+    CAutoLock lock(m_cs);
+    // The requests before it are left alone: the broadcast may not be this client's.
+    auto it = std::ranges::find_if(m_requests, [&](const Asked& asked) {
+        return !asked.broadcasts.empty() && asked.broadcasts.front().first == dwBroadcast &&
+               asked.broadcasts.front().second == strName;
+    });
+    if (it == m_requests.end())
+        return;
+    it->broadcasts.pop_front();
+    it->fCarriedOut = true;
+    if (it->broadcasts.empty())
+        m_requests.erase(it);
+}
+
 void CReader::Send(const Frame& frame) {
     CAutoLock lock(m_csSend);
     if (std::optional<RobotMessage> header = CByteView(frame).Read<RobotMessage>())
-        m_asked.Note(header->dwType);
+        m_asked.Note(header->dwType, CByteView(frame).From(sizeof *header));
     m_connection.WriteFrame(frame);
 }
 
@@ -107,11 +136,12 @@ void CReader::HandleServerMessage(const RobotMessage& header, CByteView body) {
         MessageBoxW(m_hwndDlg, body.ReadText().c_str(), L"VantleMessage", MB_OK);
         break;
     case MT_ROBOT_ADDED:
-        ReportRobot(WM_ROBOT_ADDED, ReadRobotName(body));
+    case MT_ROBOT_REMOVED: {
+        std::wstring strName = ReadRobotName(body);
+        m_asked.TakeBroadcast(header.dwType, strName);
+        ReportRobot(header.dwType == MT_ROBOT_ADDED ? WM_ROBOT_ADDED : WM_ROBOT_REMOVED, strName);
         break;
-    case MT_ROBOT_REMOVED:
-        ReportRobot(WM_ROBOT_REMOVED, ReadRobotName(body));
-        break;
+    }
     case MT_ROBOT_SECURITY:
         if (std::optional<SelfRelativeDescriptor> descriptor = ReadDescriptor(AfterNameField(body)))
             EditRobotSecurity(m_hwndDlg, *this, ReadRobotName(body), std::move(*descriptor));

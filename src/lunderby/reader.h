@@ -15,18 +15,31 @@ enum ReaderMessage : UINT {
 };
 
 // The requests still waiting for their answer, in the order sent. The service answers each at most once and
-// in that order, so an answer that fits none of them was never asked for.
+// in that order, so an answer that fits none of them was never asked for. An add, a remove or a rename that
+// succeeds is answered by the broadcasts of its change alone, which come to every client.
 class CAskedRequests {
 public:
-    void Note(DWORD dwRequest);
+    void Note(DWORD dwRequest, CByteView body);
 
     // True when the answer is due; it then answers the oldest request that it fits, and those before it
     // will never be answered.
     bool TakeAnswer(DWORD dwAnswer);
 
+    // A broadcast of a change that one of these requests asks for settles the oldest of them. It may be
+    // another client's change of that name; the service then refuses this client's for it, and the list
+    // shows what became of the name.
+    void TakeBroadcast(DWORD dwBroadcast, const std::wstring& strName);
+
 private:
+    struct Asked {
+        DWORD dwRequest;
+        // The broadcasts that tell its change, in the order they come; once one has come, no answer does.
+        std::deque<std::pair<DWORD, std::wstring>> broadcasts;
+        bool fCarriedOut = false;
+    };
+
     CCriticalSection m_cs;
-    std::deque<DWORD> m_requests;
+    std::deque<Asked> m_requests;
 };
 
 class CReader {

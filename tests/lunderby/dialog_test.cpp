@@ -72,7 +72,8 @@ struct Client {
 class CScriptedService {
 public:
     explicit CScriptedService(const Client& client)
-        : m_hPipe(CreateNamedPipeW(GetRobotPipePath().c_str(), PIPE_ACCESS_DUPLEX, 0,
+        : m_client(client),
+          m_hPipe(CreateNamedPipeW(GetRobotPipePath().c_str(), PIPE_ACCESS_DUPLEX, 0,
                                    PIPE_UNLIMITED_INSTANCES, 1 << 20, 1 << 20, 0, nullptr)) {
         client.dialog.Press(IDC_CONNECT);
         client.dialog.WaitForText(IDC_CONNECT, L"Disconnect");
@@ -85,9 +86,28 @@ public:
 
     void Add(PCWSTR pszName) const { Send(CreateNameMessage(MT_ROBOT_ADDED, 0, pszName)); }
 
+    // The windows open over the dialog once the reader has come past these frames, which a robot sent after
+    // them shows.
+    size_t WindowsAfter(const std::vector<Frame>& frames) {
+        for (const Frame& frame : frames)
+            Send(frame);
+        const std::wstring strMark = FormatText(L"Mark%d", ++m_nMarks);
+        Add(strMark.c_str());
+        WaitUntil(L"the reader has come to " + strMark, [&] {
+            return m_client.CountWindowsOver() || std::ranges::count(m_client.list.Column(), strMark);
+        });
+        return m_client.CountWindowsOver();
+    }
+
 private:
+    const Client& m_client;
     CAutoFile m_hPipe;
+    int m_nMarks = 0;
 };
+
+const std::vector<Frame> UNASKED_STATUS = {CreateMessage(MT_STATUS, ROBOT_NAME_EXISTS),
+                                           CreateMessage(MT_STATUS, ROBOT_NOT_FOUND),
+                                           CreateMessage(MT_STATUS, ROBOT_ACCESS_DENIED)};
 
 }  // namespace
 
@@ -199,51 +219,71 @@ SYSTEM_TEST("a server's answers open a window only for a request still unanswere
     service.Add(L"Maro");
     client.list.Select({L"Maro"});
     CAnswerWatch watch(client.dialog.Handle());
-
-    // The windows open over the dialog once the reader has come past these frames, which a robot sent after
-    // them shows.
-    int nMarks = 0;
-    auto windowsAfter = [&](const std::vector<Frame>& frames) {
-        for (const Frame& frame : frames)
-            service.Send(frame);
-        const std::wstring strMark = FormatText(L"Mark%d", ++nMarks);
-        service.Add(strMark.c_str());
-        WaitUntil(L"the reader has come to " + strMark, [&] {
-            return client.CountWindowsOver() || std::ranges::count(client.list.Column(), strMark);
-        });
-        return client.CountWindowsOver();
-    };
     const SelfRelativeDescriptor sd = ParseDescriptor(L"O:BAG:BAD:(A;;GA;;;WD)");
     const std::vector<Frame> unasked = {
         CreateMessage(MT_STATUS, ROBOT_ACCESS_DENIED),
         CreateTextMessage(MT_TEXT, 0, L"Unasked"),
         CreateNameMessage(MT_ROBOT_SECURITY, ALL_SECURITY_PARTS, L"Maro", sd),
     };
-    CHECK(windowsAfter(unasked) == 0);
+    CHECK(service.WindowsAfter(unasked) == 0);
 
     // One answer a request, and only of a kind that the request may bring.
     client.dialog.Press(IDC_GATHER);
-    CHECK(windowsAfter({CreateNameMessage(MT_ROBOT_SECURITY, ALL_SECURITY_PARTS, L"Maro", sd),
-                        CreateTextMessage(MT_TEXT, 0, L"Gathered")}) == 1);
+    CHECK(service.WindowsAfter({CreateNameMessage(MT_ROBOT_SECURITY, ALL_SECURITY_PARTS, L"Maro", sd),
+                                CreateTextMessage(MT_TEXT, 0, L"Gathered")}) == 1);
     CHECK(client.Answer() == L"VantleMessage: Gathered");
-    CHECK(windowsAfter(unasked) == 0);
+    CHECK(service.WindowsAfter(unasked) == 0);
 
     // Answers come in the order asked, so one for a later request settles the earlier ones too.
     client.dialog.Press(IDC_REMOVE);
     client.dialog.Press(IDC_QUERY_LOCK);
     service.Send(CreateTextMessage(MT_TEXT, 0, L"Robot Unlocked"));
     CHECK(client.Answer() == L"VantleMessage: Robot Unlocked");
-    CHECK(windowsAfter(unasked) == 0);
+    CHECK(service.WindowsAfter(unasked) == 0);
 
     std::vector<Frame> flood;
     for (int n = 0; n < 200; n++)
         flood.insert(flood.end(), unasked.begin(), unasked.end());
-    CHECK(windowsAfter(flood) == 0);
+    CHECK(service.WindowsAfter(flood) == 0);
     CHECK_PROMPT(watch.Worst());
     for (const Frame& frame : flood)
         service.Send(frame);
     CHECK_PROMPT(MeasureClose(client.dialog, client.program));
     CHECK(client.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("an add, a remove or a rename is settled by the broadcast of its change") {
+    Client client;
+    CScriptedService service(client);
+    service.Add(L"Maro");
+    for (PCWSTR pszName : {L"Abel", L"Bram", L"Cato"})
+        client.Edit(IDC_ADD, pszName);
+    client.list.Select({L"Maro"});
+    client.Edit(IDC_RENAME, L"Zed");
+    client.dialog.Press(IDC_REMOVE);
+    std::vector<Frame> changes;
+    for (PCWSTR pszName : {L"Abel", L"Bram", L"Cato"})
+        changes.push_back(CreateNameMessage(MT_ROBOT_ADDED, 0, pszName));
+    // The rename's two, then the remove's: the robot is gone by then, and the service says so.
+    changes.push_back(CreateNameMessage(MT_ROBOT_REMOVED, 0, L"Maro"));
+    changes.push_back(CreateNameMessage(MT_ROBOT_ADDED, 0, L"Zed"));
+    changes.push_back(CreateMessage(MT_STATUS, ROBOT_NOT_FOUND));
+    CHECK(service.WindowsAfter(changes) == 1);
+    CHECK(client.Answer() == L"Vantle-Error: Robot not found!");
+    CHECK(client.list.Column() == Strings{L"Abel", L"Bram", L"Cato", L"Mark1", L"Zed"});
+    // A box left open would hold the reader from here on.
+    REQUIRE(service.WindowsAfter(UNASKED_STATUS) == 0);
+
+    // Another client's change of another name settles nothing of this one's.
+    client.list.Select({L"Zed"});
+    client.dialog.Press(IDC_REMOVE);
+    client.Edit(IDC_ADD, L"Abel");
+    CHECK(service.WindowsAfter({CreateNameMessage(MT_ROBOT_REMOVED, 0, L"Cato"),
+                                CreateNameMessage(MT_ROBOT_ADDED, 0, L"Dara"),
+                                CreateNameMessage(MT_ROBOT_REMOVED, 0, L"Zed")}) == 0);
+    service.Send(CreateMessage(MT_STATUS, ROBOT_NAME_EXISTS));
+    CHECK(client.Answer() == L"Vantle-Error: Name exists!");
+    CHECK(service.WindowsAfter(UNASKED_STATUS) == 0);
 }
 
 SYSTEM_TEST("disconnecting and closing work whatever the reader is doing") {

@@ -50,6 +50,44 @@ SYSTEM_TEST("the watcher creates its key and follows its values") {
     CHECK(watcher.ClosesCleanly());
 }
 
+SYSTEM_TEST("a change leaves the first visible line and the selection where the user put them") {
+    CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Long");
+    for (int n = 0; n < 100; n++)
+        SetRegistryDword(hkey, FormatText(L"%02d", n).c_str(), n);
+    Watcher watcher;
+    const CWindow& dialog = watcher.dialog;
+    dialog.Type(IDC_KEY, L"SOFTWARE\\Long");
+    dialog.Press(IDOK);
+    dialog.WaitForText(IDC_VALUES, L"99\t");
+    auto firstLine = [&] { return dialog.Send(IDC_VALUES, EM_GETFIRSTVISIBLELINE); };
+    auto selection = [&] {
+        LRESULT nSelection = dialog.Send(IDC_VALUES, EM_GETSEL);
+        return std::vector<int>{LOWORD(nSelection), HIWORD(nSelection)};
+    };
+
+    // Lines of 15 characters with their line end: a part of line 45 is selected.
+    dialog.Send(IDC_VALUES, EM_LINESCROLL, 0, 40);
+    dialog.Send(IDC_VALUES, EM_SETSEL, 45 * 15 + 3, 45 * 15 + 13);
+    REQUIRE(firstLine() == 40);
+    SetRegistryDword(hkey, L"50", 0xBEEF);
+    dialog.WaitForText(IDC_VALUES, L"0x0000beef");
+    CHECK(firstLine() == 40);
+    CHECK(selection() == std::vector{45 * 15 + 3, 45 * 15 + 13});
+    dialog.Screenshot(L"quillane-scrolled");
+
+    // A listing that no longer reaches that far shows its end.
+    for (int n = 30; n < 100; n++)
+        RegDeleteValueW(hkey, FormatText(L"%02d", n).c_str());
+    WaitUntil(L"the listing has shrunk",
+              [&] { return dialog.Text(IDC_VALUES).ends_with(L"29\t0x0000001d"); });
+    LRESULT nLines = dialog.Send(IDC_VALUES, EM_GETLINECOUNT);
+    CHECK(nLines == 30);
+    CHECK(firstLine() > 0);
+    CHECK(firstLine() < nLines);
+    CHECK(selection() == std::vector{30 * 15 - 2, 30 * 15 - 2});
+    CHECK(watcher.ClosesCleanly());
+}
+
 SYSTEM_TEST("the watcher ends on the last of a burst of changes, and closes during one") {
     CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Busy");
     SetRegistryDword(hkey, L"n", 0);
@@ -96,7 +134,8 @@ SYSTEM_TEST("the keyboard works on once Enter has started watching and the butto
 }
 
 SYSTEM_TEST("any key gives a bounded listing, while the dialog answers, and closing is prompt") {
-    const std::vector<BYTE> HUGE_DATA(150 << 20, 0xAB), LARGE_DATA(10 << 20, 0xCD);
+    // Just beyond what a listing reads.
+    const std::vector<BYTE> HUGE_DATA((16 << 20) + 1, 0xAB), LARGE_DATA(10 << 20, 0xCD);
     const std::wstring LONG_TEXT(5 << 20, L'x');
     // Marks and scripts that the values box has to shape, in a text as long as a value shows.
     std::wstring strSlow;
@@ -120,7 +159,7 @@ SYSTEM_TEST("any key gives a bounded listing, while the dialog answers, and clos
              for (int n = 0; n < 200; n++)
                  SetTestText(hkey, strSlow.substr(0, 200 + n), strSlow);
          }},
-        {L"huge", L"\t(157286400 bytes, not read)",
+        {L"huge", L"\t(16777217 bytes, not read)",
          [&](HKEY hkey) { SetTestValue(hkey, L"huge", REG_BINARY, HUGE_DATA); }},
     };
     constexpr size_t MAX_LISTING_CHARS = 32 * 1024 + 100;
