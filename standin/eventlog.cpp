@@ -1,4 +1,5 @@
 // The event log: Wine's accepts every report and keeps none. This one is read forwards only, and never wraps.
+// A reader holds the block that it reads in, so that a record costs it no more than the system's log does.
 #include "standin/eventlog.h"
 
 #include <ctime>
@@ -61,6 +62,11 @@ struct LogHandle {
     CAutoRegKey hkeyLog;
     std::optional<std::wstring> strSource;  // a writer has one, a reader has none
     DWORD nNextRecord = 1;
+    DWORD nCounted = 0;  // records that the log held when it was last asked
+    // The block of the next record, or of the last one read, as it was read.
+    DWORD nBlock = 0;
+    std::vector<BYTE> block;
+    size_t nOffset = 0;  // of the next record in the block
     std::optional<CNotifier> notifier;
 };
 
@@ -123,6 +129,40 @@ public:
 private:
     std::vector<BYTE> m_bytes = std::vector<BYTE>(sizeof(EVENTLOGRECORD));
 };
+
+// The next record, from the block in hand while it has one, else from the block that begins with it or the
+// one in hand as it has grown since.
+DWORD PeekRecord(LogHandle& log, CByteView& record) {
+    if (log.nNextRecord > log.nCounted) {
+        log.nCounted = CountLogRecords(log.hkeyLog);
+        if (log.nNextRecord > log.nCounted)
+            return ERROR_HANDLE_EOF;
+    }
+
+    size_t nOffset = log.nOffset;
+    if (!ReadBlockEntry(log.block, nOffset)) {
+        RegistryValue stored;
+        if (QueryRegistryValue(log.hkeyLog, GetBlockValueName(log.nNextRecord).c_str(), stored) == NO_ERROR) {
+            log.nBlock = log.nNextRecord;
+            log.nOffset = 0;
+        } else if (QueryRegistryValue(log.hkeyLog, GetBlockValueName(log.nBlock).c_str(), stored) !=
+                   NO_ERROR) {
+            return ERROR_EVENTLOG_FILE_CORRUPT;
+        }
+        log.block = std::move(stored.data);
+    }
+    nOffset = log.nOffset;
+    std::optional<CByteView> entry = ReadBlockEntry(log.block, nOffset);
+    if (!entry)
+        return ERROR_EVENTLOG_FILE_CORRUPT;
+    record = *entry;
+    return NO_ERROR;
+}
+
+void SkipRecord(LogHandle& log) {
+    ReadBlockEntry(log.block, log.nOffset);
+    log.nNextRecord++;
+}
 
 }  // namespace
 
@@ -199,20 +239,19 @@ STANDIN BOOL WINAPI Standin_ReadEventLogW(HANDLE hEventLog, DWORD dwFlags, DWORD
 
     // As many whole records as fit.
     *pcbRead = *pcbNeeded = 0;
-    for (;; pLog->nNextRecord++) {
-        DWORD cb = cbBuffer - *pcbRead;
-        DWORD dwErr = RegQueryValueExW(pLog->hkeyLog, GetRecordValueName(pLog->nNextRecord).c_str(), nullptr,
-                                       nullptr, static_cast<BYTE*>(pvBuffer) + *pcbRead, &cb);
-        if (dwErr == NO_ERROR) {
-            *pcbRead += cb;
-        } else if (*pcbRead) {
-            return TRUE;
-        } else if (dwErr == ERROR_MORE_DATA) {
-            *pcbNeeded = cb;
+    for (;;) {
+        CByteView record;
+        if (DWORD dwErr = PeekRecord(*pLog, record))
+            return *pcbRead || FailWith(dwErr);
+        if (record.Size() > cbBuffer - *pcbRead) {
+            if (*pcbRead)
+                return TRUE;
+            *pcbNeeded = record.Size();
             return FailWith(ERROR_INSUFFICIENT_BUFFER);
-        } else {
-            return FailWith(ERROR_HANDLE_EOF);
         }
+        std::memcpy(static_cast<BYTE*>(pvBuffer) + *pcbRead, record.Data(), record.Size());
+        *pcbRead += record.Size();
+        SkipRecord(*pLog);
     }
 }
 

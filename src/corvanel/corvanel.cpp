@@ -1,4 +1,5 @@
 // Corvanel: lists the records of an event log as they arrive, and shows the selected one's texts.
+#include <atomic>
 #include <iterator>
 #include <utility>
 
@@ -24,10 +25,16 @@ HWND g_hwndDlg;
 CUILayout g_layout;
 CWatcherThread g_watcher;
 
+// Whether a notice waits in the dialog's queue. A burst of pulses then adds none: the pass that the waiting
+// one asks for reads whatever they announce.
+std::atomic<bool> g_fNoticePosted;
+
 // A pulse between two waits is lost, but every pass reads to the end of the log.
 unsigned WatcherThread(void*) {
-    while (g_watcher.WaitForSignal(g_hNotifyEvent))
-        PostMessageW(g_hwndDlg, WM_LOG_CHANGED, 0, 0);
+    while (g_watcher.WaitForSignal(g_hNotifyEvent)) {
+        if (!g_fNoticePosted.exchange(true) && !PostMessageW(g_hwndDlg, WM_LOG_CHANGED, 0, 0))
+            g_fNoticePosted = false;
+    }
     return 0;
 }
 
@@ -69,17 +76,23 @@ enum Work : unsigned { WORK_NONE = 0, WORK_RESTART = 1, WORK_PASS = 2, WORK_DETA
 unsigned g_wanted = WORK_NONE;
 bool g_fWorking;
 
+constexpr UINT_PTR IDT_WORK = 1;
+
 bool TakeWork(Work work) {
     bool fWanted = g_wanted & work;
     g_wanted &= ~work;
     return fWanted;
 }
 
+// A timer's message comes only once input, posted messages and painting have all been dealt with.
+void WorkWhenIdle(HWND hwnd) {
+    SetTimer(hwnd, IDT_WORK, 0, nullptr);
+}
+
 // A box that the monitor shows runs a message loop of its own. There the watcher's notices, the list's
 // selections and "Monitor" only leave their work here, for when the box has been answered: run inside the
 // box, they would open a box over it, or render one line while another is being written.
-void Want(HWND hwnd, Work work) {
-    g_wanted |= work;
+void DoWork(HWND hwnd) {
     if (std::exchange(g_fWorking, true))
         return;
     while (g_wanted != WORK_NONE) {
@@ -88,15 +101,20 @@ void Want(HWND hwnd, Work work) {
             StartMonitoring(hwnd);
             g_wanted |= WORK_PASS;
         } else if (TakeWork(WORK_PASS)) {
-            // Nothing to read while not monitoring: a notice can outlive its log, and a start can fail.
-            if (g_hEventLog)
-                AppendNewRecords(g_hEventLog, GetDlgItem(hwnd, IDC_RECORDS));
-            g_wanted |= WORK_DETAILS;
+            // Nothing to read while not monitoring: a notice can outlive its log, and a start can fail. The
+            // newest of all that the notices brought is rendered, once.
+            if (g_hEventLog && AppendNewRecords(g_hEventLog, GetDlgItem(hwnd, IDC_RECORDS)) > 0)
+                g_wanted |= WORK_DETAILS;
         } else if (TakeWork(WORK_DETAILS)) {
             ShowRecordDetails(hwnd);
         }
     }
     g_fWorking = false;
+}
+
+void Want(HWND hwnd, Work work) {
+    g_wanted |= work;
+    DoWork(hwnd);
 }
 
 BOOL MonitorDlg_OnInitDialog(HWND hwnd) {
@@ -114,7 +132,9 @@ BOOL MonitorDlg_OnInitDialog(HWND hwnd) {
     SendDlgItemMessageW(hwnd, IDC_RECORDS, LB_SETTABSTOPS, std::size(TAB_STOPS),
                         reinterpret_cast<LPARAM>(TAB_STOPS));
 
-    Want(hwnd, WORK_RESTART);
+    // Once the window shows.
+    g_wanted |= WORK_RESTART;
+    WorkWhenIdle(hwnd);
     SetFocus(GetDlgItem(hwnd, IDC_DETAILS));
     return FALSE;
 }
@@ -143,8 +163,16 @@ DialogResult MonitorDlg_Proc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         MonitorDlg_OnCommand(hwnd, LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_LOG_CHANGED:
-        Want(hwnd, WORK_PASS);
+        g_fNoticePosted = false;
+        g_wanted |= WORK_PASS;
+        WorkWhenIdle(hwnd);
         return NOT_HANDLED;
+    case WM_TIMER:
+        if (wParam != IDT_WORK)
+            break;
+        KillTimer(hwnd, IDT_WORK);
+        DoWork(hwnd);
+        return 0;
     }
     return g_layout.HandleMessage(uMsg, lParam);
 }

@@ -44,23 +44,26 @@ EVENTLOGRECORD* GetRecord(HWND hwndList, int nLine) {
 
 }  // namespace
 
-void AppendNewRecords(HANDLE hEventLog, HWND hwndList) {
+int AppendNewRecords(HANDLE hEventLog, HWND hwndList) {
     // Drawing the list and its scroll bar for every line would cost more than all the rest.
     SetWindowRedraw(hwndList, FALSE);
     std::optional<int> nNewest;
+    int cAdded = 0;
     while (CAutoRecord pelr = ReadNextRecord(hEventLog)) {
         int nLine = ListBox_AddString(hwndList, FormatRecordLine(Parse(pelr)).c_str());
         if (nLine < 0)
             break;  // the list is full: this record is dropped, and the rest wait in the log
         SendMessageW(hwndList, LB_SETITEMDATA, nLine, reinterpret_cast<LPARAM>(pelr.Detach()));
         nNewest = nLine;
+        cAdded++;
     }
     SetWindowRedraw(hwndList, TRUE);
 
-    if (nNewest) {
-        SendMessageW(hwndList, LB_SETCURSEL, *nNewest, 0);
-        InvalidateRect(hwndList, nullptr, TRUE);
-    }
+    if (!nNewest)
+        return 0;
+    SendMessageW(hwndList, LB_SETCURSEL, *nNewest, 0);
+    InvalidateRect(hwndList, nullptr, TRUE);
+    return cAdded;
 }
 
 std::optional<EventRecord> GetSelectedRecord(HWND hwndList) {
@@ -70,8 +73,12 @@ std::optional<EventRecord> GetSelectedRecord(HWND hwndList) {
     return Parse(GetRecord(hwndList, nLine));
 }
 
+// The list would hand back each line that still has a record, with a message to the dialog: that would cost
+// more than all the rest of the clearing.
 void ClearRecords(HWND hwndList) {
-    for (int nLine = 0, nLines = ListBox_GetCount(hwndList); nLine < nLines; nLine++)
+    for (int nLine = 0, nLines = ListBox_GetCount(hwndList); nLine < nLines; nLine++) {
         std::free(GetRecord(hwndList, nLine));
+        SendMessageW(hwndList, LB_SETITEMDATA, nLine, 0);
+    }
     SendMessageW(hwndList, LB_RESETCONTENT, 0, 0);
 }

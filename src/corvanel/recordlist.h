@@ -3,9 +3,9 @@
 
 #include "corvanel/eventrecord.h"
 
-// Adds a line for each record that the handle has not yet read, and selects the last of them.
-// A read that fails ends the pass.
-void AppendNewRecords(HANDLE hEventLog, HWND hwndList);
+// Adds a line for each record that the handle has not yet read, and selects the last of them. Returns how
+// many it added. A read that fails ends the pass.
+int AppendNewRecords(HANDLE hEventLog, HWND hwndList);
 
 std::optional<EventRecord> GetSelectedRecord(HWND hwndList);
 

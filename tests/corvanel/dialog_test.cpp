@@ -9,7 +9,11 @@
 namespace {
 
 struct Monitor {
-    CProgram program{StandinPath(L"Corvanel.exe")};
+    // Modules named without a path are looked for in the current directory too.
+    explicit Monitor(PCWSTR pszDirectory = nullptr)
+        : program(StandinPath(L"Corvanel.exe"), L"", pszDirectory) {}
+
+    CProgram program;
     CWindow dialog = program.Dialog(L"Corvanel");
 
     // Waits until the list has this many lines, and returns the details that go with them.
@@ -249,5 +253,95 @@ SYSTEM_TEST("records whose messages are far longer than the details hold the mon
     }
     CHECK_PROMPT(MeasureClose(monitor.dialog, monitor.program));
     CHECK(monitor.program.WaitForExit() == 0);
+    CHECK_PROMPT(watch.Worst());
+}
+
+namespace {
+
+// From a Tab posted to the focused control until the focus has moved on.
+CSpan TimeTab(const CWindow& dialog, CProgramWork& work) {
+    HWND hwndFocus = dialog.Focus();
+    DWORD dwWork = work.Sample(), dwPosted = GetTickCount();
+    PostMessageW(hwndFocus, WM_KEYDOWN, VK_TAB, 1);
+    PostMessageW(hwndFocus, WM_KEYUP, VK_TAB, 0xC0000001);
+    WaitUntil(L"a Tab moves the focus", [&] { return dialog.Focus() != hwndFocus; });
+    return {GetTickCount() - dwPosted, work.Sample() - dwWork};
+}
+
+}  // namespace
+
+SYSTEM_TEST("records in a burst leave posted input and the close to come first") {
+    // Every render of such a record loads the whole list, since the message is in its last module.
+    std::wstring strFolder = L"C:\\burst";
+    for (auto [pszName, dwID] : {std::pair{L"x.dll", 2u}, {L"y.dll", 1u}})
+        Ensure(
+            MoveFileW(WriteMessageModule(L"burst", BuildTable({{dwID, {L"Record %1 of the burst"}}})).c_str(),
+                      (strFolder + L"\\" + pszName).c_str()),
+            L"name a module");
+    RegisterFile(GetSourceKey(L"Burst"), L"EventMessageFile", Repeat(L"x;", 85) + L"y");
+    constexpr int BURST = 200;
+    auto report = [] {
+        for (int n = 0; n < BURST; n++)
+            ReportWarning(L"Burst", 1, {std::to_wstring(n).c_str()});
+    };
+
+    Monitor monitor(strFolder.c_str());
+    CAnswerWatch watch(monitor.dialog.Handle());
+    CProgramWork work(monitor.program.Id());
+    CSpan longestTab;
+    auto timeTab = [&] {
+        CSpan tab = TimeTab(monitor.dialog, work);
+        if (tab.dwWallMs >= longestTab.dwWallMs)
+            longestTab = tab;
+    };
+    CBackground burst(report);
+    while (!burst.IsDone())
+        timeTab();
+    burst.Join();
+    // Behind every notice of the burst, where they pile up.
+    timeTab();
+    CHECK_PROMPT(longestTab);
+    CHECK(monitor.DetailsAt(BURST) ==
+          L"Type: Warning\r\nCategory: (null)\r\nMessage: Record 199 of the burst");
+
+    CBackground second(report);
+    WaitUntil(L"the second burst begins to arrive",
+              [&] { return monitor.dialog.Send(IDC_RECORDS, LB_GETCOUNT) > BURST; });
+    CHECK_PROMPT(MeasureClose(monitor.dialog, monitor.program));
+    CHECK(monitor.program.WaitForExit() == 0);
+    CHECK_PROMPT(watch.Worst());
+    second.Join();
+}
+
+SYSTEM_TEST("a long log opens, is listed again and closes in moments") {
+    constexpr int RECORDS = 30'000;
+    ReportWarning(L"Long", 1, {L"one of many"});
+    Bytes record = ReadApplicationLog().at(0);
+    for (PCWSTR pszLog : {L"Application", L"System"})
+        REQUIRE(AppendToLogStore(OpenLogStore(pszLog), std::vector<Bytes>(RECORDS, record)) == NO_ERROR);
+    // One read takes as many whole records as fit, whatever blocks the log keeps them in, each with its
+    // number.
+    std::vector<Bytes> records = ReadApplicationLog();
+    CHECK(records.size() == 256 * 1024 / record.size());
+    CHECK(CByteView(records.back()).Read<DWORD>(offsetof(EVENTLOGRECORD, RecordNumber)) == records.size());
+
+    CProgram program(StandinPath(L"Corvanel.exe"));
+    CProgramWork work(program.Id());
+    DWORD dwWork = work.Sample(), dwStart = GetTickCount();
+    CWindow dialog = program.Dialog(L"Corvanel");
+    CHECK_PROMPT(CSpan(GetTickCount() - dwStart, work.Sample() - dwWork));
+    auto isListed = [&](int nLines) {
+        return dialog.Send(IDC_RECORDS, LB_GETCOUNT) == nLines &&
+               dialog.Send(IDC_RECORDS, LB_GETCURSEL) == nLines - 1;
+    };
+    WaitUntil(L"the application log is listed", [&] { return isListed(RECORDS + 1); });
+
+    CAnswerWatch watch(dialog.Handle());
+    dialog.Select(IDC_LOG, L"System");
+    dialog.BeginPress(IDC_MONITOR);
+    WaitUntil(L"Monitor is pressed", [&] { return dialog.FocusedControl() == IDC_MONITOR; });
+    CHECK_PROMPT(TimeTab(dialog, work));
+    WaitUntil(L"the system log is listed", [&] { return isListed(RECORDS); });
+    CHECK_PROMPT(MeasureClose(dialog, program));
     CHECK_PROMPT(watch.Worst());
 }
