@@ -1,6 +1,9 @@
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <windows.h>
 
+#include <cstdio>
+#include <iostream>
+
 #include <doctest/doctest.h>
 
 namespace {
@@ -31,7 +34,15 @@ int main(int argc, char** argv) {
     doctest::Context context(argc, argv);
     context.setOption("reporters", "counting");
     int nResult = context.run();
-
     // A filter that matches nothing must not pass for a green test.
-    return g_nTestsRun ? nResult : 1;
+    if (!g_nTestsRun)
+        nResult = 1;
+
+    // The verdict is out, so the process ends at once, without the ends of its libraries. Under Wine the
+    // server kills a process that is still ending half a second after its last thread, and on a busy machine
+    // that took long enough for a test to be killed after its success.
+    std::cout.flush();
+    fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), nResult);
+    return nResult;
 }
