@@ -4,7 +4,7 @@
 # started again, wherever its line comes. The program's first line is the one that in-prefix.sh looks for.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
-target=$1 program=$2
+target=$1 program=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export RETRY_NOTES=$work/notes

@@ -73,8 +73,8 @@ export LC_ALL=C.UTF-8 TZ=JST-9
 wine_failed_to_start() {
     awk 'index($0, "[testmain] the test is running") { running = 1 }
         /Unhandled|unimplemented function|^err:seh:/ { crashed = 1 }
-        /virtual_alloc_first_teb|start_services_process|^wine: (could not load|could not find|failed to)/ {
-            if (!running && !proof) proof = $0 }
+        /virtual_alloc_first_teb|start_services_process|^wine: could not (load kernel32|find BaseThreadInit)/ ||
+            /^wine: failed to (create main module|map the shared user data)/ { if (!running && !proof) proof = $0 }
         END { if (crashed || !proof) exit 1; print proof }' "$SCRATCH/output"
 }
 
