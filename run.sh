@@ -5,8 +5,10 @@
 set -euo pipefail
 . "$(dirname "$0")/scripts/common.sh"
 
+# Said before the build, which takes minutes.
+[ -n "${DISPLAY:-}" ] || fail "the programs open windows, and DISPLAY is not set: run it on a desktop, or as" \
+    "'xvfb-run -a ./run.sh ...' (Debian's xvfb) on a display that nobody sees. ./test.sh builds and tests without one."
 build x86 x64
-[ -n "${DISPLAY:-}" ] || fail "the suite is built (see dist/), but there is no display to open a window on: DISPLAY is not set"
 
 program=$(find "$ROOT/dist/wine" -iname "${1:-Yarrowen}" -o -iname "${1:-Yarrowen}.exe")
 [ -n "$program" ] || fail "there is no program '$1'; there are:" $(basename -s .exe "$ROOT"/dist/wine/*.exe)

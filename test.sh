@@ -24,4 +24,13 @@ done
 # One run over both targets keeps every processor busy to the end.
 printf 'subdirs(%s)\n' "${targets[@]}" >"$BUILD/CTestTestfile.cmake"
 filter=$(IFS='|' && echo "^x../(${programs[*]:-.*})/")
-ctest --test-dir "$BUILD" --tests-regex "$filter" --parallel "${JOBS:-$(nproc)}" --output-on-failure --no-tests=error
+# in-prefix.sh leaves a note of each test that it started once more, which ctest would hide where it passed.
+rm -rf "$BUILD/retries"
+status=0
+ctest --test-dir "$BUILD" --tests-regex "$filter" --parallel "${JOBS:-$(nproc)}" --output-on-failure --no-tests=error ||
+    status=$?
+if [ -d "$BUILD/retries" ]; then
+    echo "Started once more, since Wine failed to start a process before the test's own began:"
+    cat "$BUILD"/retries/*
+fi
+exit $status

@@ -69,8 +69,9 @@ function(larkspire_tests program)
             ${arg_WRAPPER} ${SCRIPTS_DIR}/wine.sh $<TARGET_FILE:${target}> "--test-case=${filter}")
         if(kind STREQUAL NETWORK)
             # own-port.sh skips it where it cannot have a network of its own, and test.sh says so first.
-            set_tests_properties("${LARKSPIRE_TARGET}/${program}/${name}" PROPERTIES
-                ENVIRONMENT NEEDS_OWN_NETWORK=1 SKIP_RETURN_CODE 77)
+            set(test "${LARKSPIRE_TARGET}/${program}/${name}")
+            set_property(TEST "${test}" APPEND PROPERTY ENVIRONMENT NEEDS_OWN_NETWORK=1)
+            set_tests_properties("${test}" PROPERTIES SKIP_RETURN_CODE 77)
         endif()
     endforeach()
 
@@ -95,6 +96,8 @@ endmacro()
 function(add_wine_test program name seconds)
     set(test "${LARKSPIRE_TARGET}/${program}/${name}")
     add_test(NAME "${test}" COMMAND ${SCRIPTS_DIR}/in-prefix.sh ${LARKSPIRE_TARGET} ${seconds} ${ARGN})
+    # in-prefix.sh names it in a note of a start once more.
+    set_property(TEST "${test}" APPEND PROPERTY ENVIRONMENT "TEST_NAME=${test}")
 
     # Waiting for a turn at the chat port must not count against the time limit.
     if("${SCRIPTS_DIR}/own-port.sh" IN_LIST ARGN AND NOT OWN_NETWORK)

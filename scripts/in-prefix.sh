@@ -6,7 +6,10 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 target=$1 seconds=$2
 shift 2
+command="$*"
 
+# Where a test that is started once more leaves a note of it.
+RETRY_NOTES=${RETRY_NOTES:-$BUILD/retries}
 export SCRATCH
 SCRATCH=$(mktemp -d "$BUILD/prefixes/run.XXXXXX")
 # Wine's own errors stay in the output, so that a failure of Wine can be told from the program's.
@@ -63,22 +66,34 @@ start_display
 # A zone other than UTC shows up a missing conversion.
 export LC_ALL=C.UTF-8 TZ=JST-9
 
-# failed_to_start: whether Wine failed to lay out a process of its own or the test's before the test began:
-# one of its lines that say so comes before the test's first line, or the test wrote none.
-failed_to_start() {
-    awk '/^\[doctest\]/ { exit } /virtual_alloc_first_teb|start_services_process|^wine: / { found = 1; exit }
-        END { exit !found }' "$SCRATCH/output"
+# wine_failed_to_start: prints the line of Wine's that proves it failed to lay out a process before the test's
+# own ran its first line, which tests/support/testmain.cpp writes first thing: a line that says so comes before
+# that one, and no program crashed. The line of a crash in a program that the test starts may come before
+# doctest's first, so a crash, wherever it comes, never counts as one.
+wine_failed_to_start() {
+    awk 'index($0, "[testmain] the test is running") { running = 1 }
+        /Unhandled|unimplemented function|^err:seh:/ { crashed = 1 }
+        /virtual_alloc_first_teb|start_services_process|^wine: could not (load kernel32|find BaseThreadInit)/ ||
+            /^wine: failed to (create main module|map the shared user data)/ { if (!running && !proof) proof = $0 }
+        END { if (crashed || !proof) exit 1; print proof }' "$SCRATCH/output"
+}
+
+# note_retry <status> <proof>: where a passing run shows it too, in the summary of test.sh.
+note_retry() {
+    mkdir -p "$RETRY_NOTES"
+    printf '%s (exit %s): %s\n' "${TEST_NAME:-$command}" "$1" "$2" >"$(mktemp "$RETRY_NOTES/retry.XXXXXX")"
 }
 
 # run_test: runs the command, and once more in a fresh prefix where Wine failed before the test began. The
-# test's own failures are never tried again.
+# test's own failures, and the crashes of any program, are never tried again.
 run_test() {
-    local status=0
+    local status=0 proof
     # Into a file, since the programs' server outlives them and would hold a pipe open.
     timeout --kill-after=5 "$seconds" "$@" </dev/null >"$SCRATCH/output" 2>&1 || status=$?
     cat "$SCRATCH/output"
-    if [ $status != 0 ] && [ $status != 124 ] && failed_to_start; then
-        echo "Wine failed before the test began (exit $status): starting it once more" >&2
+    if [ $status != 0 ] && [ $status != 124 ] && proof=$(wine_failed_to_start); then
+        echo "Wine failed before the test began (exit $status: $proof): starting it once more" >&2
+        note_retry $status "$proof"
         stop_wine
         new_prefix
         cd "$WINEPREFIX/drive_c"

@@ -181,9 +181,11 @@ NETWORK_TEST("only a few lookups that a name server keeps waiting are left behin
         chatter.dialog.Press(IDC_CANCEL_CONNECT);
         chatter.WaitUntilClosed();
     }
-    ConnectByName(chatter.dialog);
+    // The resolver that gives up fails with the same code, but only after it has asked.
+    ConnectByName(chatter.dialog, L"elsewhere.example");
     CHECK(chatter.program.AnswerBox().strText.starts_with(
         L"ERROR: API = gethostbyname.\nERROR CODE = 11002.\n"));
+    CHECK(server.QuestionsAbout("elsewhere.example") == 0);
     chatter.WaitUntilClosed();
 }
 

@@ -9,9 +9,9 @@
 // Long enough for a user to take the dialog for hung.
 inline constexpr DWORD USER_PATIENCE_MS = 2000;
 
-inline void ConnectByName(const CWindow& dialog) {
+inline void ConnectByName(const CWindow& dialog, PCWSTR pszHost = L"nowhere.example") {
     dialog.Press(IDC_CLIENT);
-    dialog.Type(IDC_HOST, L"nowhere.example");
+    dialog.Type(IDC_HOST, pszHost);
     dialog.Press(IDC_CONNECT);
 }
 

@@ -1,10 +1,31 @@
 #include "tests/support/nameserver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "classlib/text.h"
 #include "classlib/thread.h"
 #include "tests/support/wait.h"
+
+namespace {
+
+// The name that a question asks about, dotted; empty where it is cut short.
+std::string NameAskedIn(const char* pQuestion, int cb) {
+    constexpr int NAME_OFFSET = 12;  // past the header
+    std::string strName;
+    for (int i = NAME_OFFSET; i < cb;) {
+        int cchLabel = static_cast<BYTE>(pQuestion[i++]);
+        if (cchLabel == 0)
+            return strName;
+        if (cchLabel > 63 || cchLabel > cb - i)  // a question's name has no pointers
+            break;
+        strName.append(strName.empty() ? "" : ".").append(pQuestion + i, cchLabel);
+        i += cchLabel;
+    }
+    return {};
+}
+
+}  // namespace
 
 CNameServer::CNameServer(Answer answer) : m_answer(answer) {
     WSADATA data;
@@ -33,6 +54,11 @@ CNameServer::~CNameServer() {
     WSACleanup();
 }
 
+int CNameServer::QuestionsAbout(const std::string& strName) const {
+    CAutoLock lock(m_lock);
+    return static_cast<int>(std::ranges::count(m_names, strName));
+}
+
 unsigned CNameServer::Run(CNameServer* pThis) {
     constexpr BYTE NO_SUCH_NAME_FLAGS[] = {0x81, 0x83};  // a recursive answer: the name does not exist
     constexpr int FLAGS_OFFSET = 2;
@@ -51,6 +77,10 @@ unsigned CNameServer::Run(CNameServer* pThis) {
                           &cbFrom);
         if (cb <= FLAGS_OFFSET + 1)
             continue;
+        {
+            CAutoLock lock(pThis->m_lock);
+            pThis->m_names.push_back(NameAskedIn(question, cb));
+        }
         pThis->m_nQuestions++;
         if (pThis->m_answer == SILENT)
             continue;

@@ -7,8 +7,11 @@
 #include <winsock.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "classlib/autoclose.h"
+#include "classlib/thread.h"
 
 class CNameServer {
 public:
@@ -22,6 +25,8 @@ public:
 
     // Proves that a lookup has reached this server and not failed on the way.
     int Questions() const { return m_nQuestions; }
+    // Tells a lookup that was never asked from one that the resolver gave up on.
+    int QuestionsAbout(const std::string& strName) const;
 
 private:
     static unsigned Run(CNameServer* pThis);
@@ -30,5 +35,7 @@ private:
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<int> m_nQuestions{0};
     std::atomic<bool> m_fStop{false};
+    mutable CCriticalSection m_lock;
+    std::vector<std::string> m_names;  // of every question, under m_lock
     CAutoHandle m_hThread;
 };
