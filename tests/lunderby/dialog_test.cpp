@@ -270,6 +270,8 @@ SYSTEM_TEST("an add, a remove or a rename is settled by the broadcast of its cha
     changes.push_back(CreateMessage(MT_STATUS, ROBOT_NOT_FOUND));
     CHECK(service.WindowsAfter(changes) == 1);
     CHECK(client.Answer() == L"Vantle-Error: Robot not found!");
+    // The mark comes once the box is answered; a list read while it goes in may miss another line.
+    WaitUntil(L"the mark is listed", [&] { return std::ranges::count(client.list.Column(), L"Mark1"); });
     CHECK(client.list.Column() == Strings{L"Abel", L"Bram", L"Cato", L"Mark1", L"Zed"});
     // A box left open would hold the reader from here on.
     REQUIRE(service.WindowsAfter(UNASKED_STATUS) == 0);

@@ -15,12 +15,8 @@ double Closeness(CSpan span) {
     return std::max(double(span.dwWorkMs) / MAX_WORK_MS, double(span.dwWallMs - dwStretched) / MAX_WAIT_MS);
 }
 
-ULONGLONG ThreadTime(HANDLE hThread) {
-    FILETIME ftCreation, ftExit, ftKernel, ftUser;
-    if (!GetThreadTimes(hThread, &ftCreation, &ftExit, &ftKernel, &ftUser))
-        return 0;
-    auto toTicks = [](FILETIME ft) { return ULARGE_INTEGER{{ft.dwLowDateTime, ft.dwHighDateTime}}.QuadPart; };
-    return toTicks(ftKernel) + toTicks(ftUser);
+ULONGLONG ToTicks(FILETIME ft) {
+    return ULARGE_INTEGER{{ft.dwLowDateTime, ft.dwHighDateTime}}.QuadPart;
 }
 
 DWORD ProcessOf(HWND hwnd) {
@@ -59,18 +55,29 @@ DWORD CProgramWork::Sample() {
         if (known != m_threads.end())
             continue;
         if (HANDLE hThread = OpenThread(THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID))
-            m_threads.push_back({entry.th32ThreadID, CAutoHandle(hThread), 0});
+            m_threads.push_back({entry.th32ThreadID, CAutoHandle(hThread), std::nullopt});
     }
 
-    // A thread that has ended may report no time any more, so each keeps the most it reported.
-    ULONGLONG ullTotal = 0;
-    for (Thread& thread : m_threads) {
-        thread.ullMostTime = std::max(thread.ullMostTime, ThreadTime(thread.hThread));
-        ullTotal += thread.ullMostTime;
+    if (!m_ullStart) {
+        FILETIME ftNow;
+        GetSystemTimeAsFileTime(&ftNow);
+        m_ullStart = ToTicks(ftNow);
     }
-    if (m_ullFirst == ~0ull)
-        m_ullFirst = ullTotal;
-    return static_cast<DWORD>((ullTotal - m_ullFirst) / 10'000);
+    ULONGLONG ullSpent = 0;
+    for (Thread& thread : m_threads) {
+        // A thread that has ended may report no time any more, so each keeps the most it reported; and one
+        // that reported none yet has its time before the first sample still to be told from the rest.
+        FILETIME ftCreation, ftExit, ftKernel, ftUser;
+        if (GetThreadTimes(thread.hThread, &ftCreation, &ftExit, &ftKernel, &ftUser)) {
+            ULONGLONG ullTime = ToTicks(ftKernel) + ToTicks(ftUser);
+            if (!thread.ullBefore)
+                thread.ullBefore = ToTicks(ftCreation) < *m_ullStart ? ullTime : 0;
+            thread.ullMost = std::max(thread.ullMost, ullTime);
+        }
+        if (thread.ullBefore)
+            ullSpent += thread.ullMost - *thread.ullBefore;
+    }
+    return static_cast<DWORD>(ullSpent / 10'000);
 }
 
 CAnswerWatch::CAnswerWatch(HWND hwnd)

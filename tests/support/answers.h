@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,15 +52,17 @@ public:
     DWORD Sample();
 
 private:
+    // Times in 100 ns.
     struct Thread {
         DWORD dwThreadId;
         CAutoHandle hThread;
-        ULONGLONG ullMostTime;  // in 100 ns
+        std::optional<ULONGLONG> ullBefore;  // what it had spent before the first sample, once known
+        ULONGLONG ullMost = 0;
     };
 
     DWORD m_dwProcessId;
     std::vector<Thread> m_threads;
-    ULONGLONG m_ullFirst = ~0ull;
+    std::optional<ULONGLONG> m_ullStart;  // when the first sample was taken
 };
 
 class CAnswerWatch {
