@@ -8,10 +8,10 @@ namespace {
 
 // Costs in 1/512 of a microsecond of layout, as measured on x64, each a little above the dearest shape seen
 // of its kind. Plain Latin text costs a quarter of a microsecond a character; any other character up to
-// twenty (a lone surrogate, a letter whose direction differs from its neighbours'); a line fifteen. A run of
-// letters that join costs with the square of its length, so a line pays for the square of its other
+// 22 (a lone surrogate or a letter whose direction differs from its neighbours', in short lines); a line 15.
+// A run of letters that join costs with the square of its length, so a line pays for the square of its other
 // characters.
-constexpr uint64_t PLAIN_COST = 128, TAB_COST = 384, OTHER_COST = 10'240, LINE_COST = 7'680;
+constexpr uint64_t PLAIN_COST = 128, TAB_COST = 384, OTHER_COST = 12'800, LINE_COST = 7'680;
 // Each append copies and walks what the field already holds: about 3 ns a character.
 constexpr uint64_t HELD_COST_PER_MILLION = 1'536'000;
 

@@ -212,13 +212,16 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
     // its lines and by how slowly their characters lay out, more than by their number.
     const std::wstring ARABIC = L"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 ";
     // Lines of 80 characters whose direction changes at every letter.
-    std::wstring strAlternating, strOverridden, strHebrew;
+    std::wstring strAlternating, strOverridden, strHebrew, strSurrogates;
     for (WCHAR n = 0; n < 40; n++)
         strAlternating += {L'a', WCHAR(0x0627 + n % 20)};
     for (WCHAR n = 0; n < 20; n++)
         strOverridden += {0x202D, L'a', 0x202C, 0x202E, WCHAR(0x0627 + n), 0x202C};
     for (WCHAR n = 0; n < 27; n++)
         strHebrew += {L'a', WCHAR(0x05D0 + n % 20), WCHAR(L'0' + n % 10)};
+    // The dearest seen: 160 characters, overrides around lone surrogates and Hebrew letters in turn.
+    for (WCHAR n = 0; n < 26; n++)
+        strSurrogates += {0x202D, 0xD800, 0x202C, 0x202E, WCHAR(0x05D0 + n % 20), 0x202C};
     const struct {
         const char* pszShape;
         DWORD dwBlocks;
@@ -237,6 +240,9 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
         {"1,000 lines of Latin and Arabic letters in turn", 4, {Repeat(strAlternating + L"\r\n", 250)}},
         {"1,000 such lines with overrides around each letter", 4, {Repeat(strOverridden + L"\r\n", 250)}},
         {"1,000 lines of Latin and Hebrew letters and digits", 4, {Repeat(strHebrew + L"\r\n", 250)}},
+        {"1,000 lines of overridden surrogates and Hebrew letters",
+         5,
+         {Repeat(strSurrogates + L"\r\n", 200)}},
         // Building a listing goes by its length, which the buffer bounds; the next test builds the longest.
         {"6 million characters", 55, Strings(10'000, L"")},
     };
