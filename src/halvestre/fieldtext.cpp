@@ -10,7 +10,9 @@ namespace {
 // of its kind. Plain Latin text costs a quarter of a microsecond a character; any other character up to
 // 22 (a lone surrogate or a letter whose direction differs from its neighbours', in short lines); a line 15.
 // A run of letters that join costs with the square of its length, so a line pays for the square of its other
-// characters.
+// characters. A digit costs 2 ns for every character back to the last Latin letter of its line, which the
+// field looks for: a line of numbers without a letter, such as the ids of entries with no text, costs with
+// the square of its length too.
 constexpr uint64_t PLAIN_COST = 128, TAB_COST = 384, OTHER_COST = 12'800, LINE_COST = 7'680;
 // Each append copies and walks what the field already holds: about 3 ns a character.
 constexpr uint64_t HELD_COST_PER_MILLION = 1'536'000;
@@ -23,6 +25,10 @@ bool IsPlain(WCHAR ch) {
     return (ch >= L' ' && ch < 0x250) || ch == L'\r' || ch == L'\n';
 }
 
+bool IsLatinLetter(WCHAR ch) {
+    return (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z') || (ch >= 0xC0 && ch < 0x250);
+}
+
 bool EndsLine(std::wstring_view text, size_t n) {
     return text[n] == L'\n' || (text[n] == L'\r' && (n + 1 == text.size() || text[n + 1] != L'\n'));
 }
@@ -32,7 +38,10 @@ class CLineCost {
 public:
     uint64_t Add(WCHAR ch) {
         uint64_t nCost;
-        if (IsPlain(ch))
+        m_cSinceLetter = IsLatinLetter(ch) ? 0 : m_cSinceLetter + 1;
+        if (ch >= L'0' && ch <= L'9')
+            nCost = PLAIN_COST + m_cSinceLetter * DIGIT_FACTOR;
+        else if (IsPlain(ch))
             nCost = PLAIN_COST;
         else if (ch == L'\t')
             nCost = TAB_COST;
@@ -45,6 +54,7 @@ public:
     uint64_t End() {
         m_nCost = 0;
         m_cOther = 0;
+        m_cSinceLetter = 0;
         return LINE_COST;
     }
 
@@ -53,9 +63,11 @@ public:
 private:
     // (n + 1)^2 - n^2 = 2n + 1: 2 ns times the square of the line's other characters.
     static constexpr uint64_t SQUARE_FACTOR = 1;
+    static constexpr uint64_t DIGIT_FACTOR = 1;
 
     uint64_t m_nCost = 0;
     uint64_t m_cOther = 0;
+    uint64_t m_cSinceLetter = 0;
 };
 
 }  // namespace

@@ -134,12 +134,12 @@ SYSTEM_TEST("a listing too long for its field is cut, and says so") {
 
     // They make one line, which the field would take seconds to lay out.
     const std::wstring NOTE = L"The listing of 59950000 characters is too long to lay out at once: these are "
-                              L"its first 2000000 characters.\r\n\r\n";
+                              L"its first 1839087 characters.\r\n\r\n";
     Lister lister;
     lister.Choose(WriteMessageModule(L"shared", table));
     std::wstring strListing = lister.WaitForListing(59'950'000);
     CHECK(strListing.starts_with(NOTE + L"00000000   00000001   00000002   "));
-    CHECK(strListing.size() == NOTE.size() + 2'000'000);
+    CHECK(strListing.size() == NOTE.size() + 1'839'087);
     CHECK(!lister.program.ShowsBox());
     lister.dialog.Screenshot(L"halvestre-cut");
 }
@@ -222,10 +222,16 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
     // The dearest seen: 160 characters, overrides around lone surrogates and Hebrew letters in turn.
     for (WCHAR n = 0; n < 26; n++)
         strSurrogates += {0x202D, 0xD800, 0x202C, 0x202E, WCHAR(0x05D0 + n % 20), 0x202C};
+    // Blocks of one empty entry each, at ids that are decimal numbers in hexadecimal: one line of numbers
+    // without a letter.
+    std::vector<MessageBlock> numbers;
+    for (DWORD n = 0; n < 20'000; n++)
+        numbers.push_back({std::stoul(std::to_string(n), nullptr, 16), {L""}});
     const struct {
         const char* pszShape;
         DWORD dwBlocks;
         Strings texts;
+        Bytes table = SharedTable(dwBlocks, texts);
     } SHAPES[] = {
         {"310,000 lines of a lone surrogate", 31, {Repeat(L"\xD800\r\n", 10'000)}},
         {"310,000 lines of U+FFFD", 31, {Repeat(L"\xFFFD\r\n", 10'000)}},
@@ -245,11 +251,12 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
          {Repeat(strSurrogates + L"\r\n", 200)}},
         // Building a listing goes by its length, which the buffer bounds; the next test builds the longest.
         {"6 million characters", 55, Strings(10'000, L"")},
+        {"one line of the ids of 20,000 entries, without a letter", 0, {}, BuildTable(numbers)},
     };
     Lister lister;
     for (const auto& shape : SHAPES) {
         INFO(std::string(shape.pszShape));
-        Bytes table = SharedTable(shape.dwBlocks, shape.texts);
+        const Bytes& table = shape.table;
         std::wstring strPath = WriteMessageModule(L"shape", table);
         CAnswerWatch watch(lister.dialog.Handle());
         lister.Choose(strPath);
