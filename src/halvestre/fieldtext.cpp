@@ -10,9 +10,9 @@ namespace {
 // of its kind. Plain Latin text costs a quarter of a microsecond a character; any other character up to
 // 22 (a lone surrogate or a letter whose direction differs from its neighbours', in short lines); a line 15.
 // A run of letters that join costs with the square of its length, so a line pays for the square of its other
-// characters. A digit costs 2 ns for every character back to the last Latin letter of its line, which the
-// field looks for: a line of numbers without a letter, such as the ids of entries with no text, costs with
-// the square of its length too.
+// characters. A digit, and a sign that a number may carry such as $ or %, costs 2 ns for every character
+// back to the last Latin letter of its line, which the field looks for: a line of numbers without a letter,
+// such as the ids of entries with no text, costs with the square of its length too.
 constexpr uint64_t PLAIN_COST = 128, TAB_COST = 384, OTHER_COST = 12'800, LINE_COST = 7'680;
 // Each append copies and walks what the field already holds: about 3 ns a character.
 constexpr uint64_t HELD_COST_PER_MILLION = 1'536'000;
@@ -23,6 +23,11 @@ constexpr uint64_t PIECE_BUDGET = 100'000 * MICROSECONDS, LINE_BUDGET = 500'000 
 
 bool IsPlain(WCHAR ch) {
     return (ch >= L' ' && ch < 0x250) || ch == L'\r' || ch == L'\n';
+}
+
+// Characters above U+00BF that are no Latin letter are priced as others, whose square covers this.
+bool LooksBackForLetter(WCHAR ch) {
+    return (ch >= L'0' && ch <= L'9') || ch == L'#' || ch == L'$' || ch == L'%' || (ch >= 0xA0 && ch < 0xC0);
 }
 
 bool IsLatinLetter(WCHAR ch) {
@@ -39,8 +44,8 @@ public:
     uint64_t Add(WCHAR ch) {
         uint64_t nCost;
         m_cSinceLetter = IsLatinLetter(ch) ? 0 : m_cSinceLetter + 1;
-        if (ch >= L'0' && ch <= L'9')
-            nCost = PLAIN_COST + m_cSinceLetter * DIGIT_FACTOR;
+        if (LooksBackForLetter(ch))
+            nCost = PLAIN_COST + m_cSinceLetter * LOOK_BACK_FACTOR;
         else if (IsPlain(ch))
             nCost = PLAIN_COST;
         else if (ch == L'\t')
@@ -63,7 +68,7 @@ public:
 private:
     // (n + 1)^2 - n^2 = 2n + 1: 2 ns times the square of the line's other characters.
     static constexpr uint64_t SQUARE_FACTOR = 1;
-    static constexpr uint64_t DIGIT_FACTOR = 1;
+    static constexpr uint64_t LOOK_BACK_FACTOR = 1;
 
     uint64_t m_nCost = 0;
     uint64_t m_cOther = 0;

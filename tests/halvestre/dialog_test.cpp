@@ -252,6 +252,7 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
         // Building a listing goes by its length, which the buffer bounds; the next test builds the longest.
         {"6 million characters", 55, Strings(10'000, L"")},
         {"one line of the ids of 20,000 entries, without a letter", 0, {}, BuildTable(numbers)},
+        {"one line of 90,000 percent signs", 3, {std::wstring(30'000, L'%')}},
     };
     Lister lister;
     for (const auto& shape : SHAPES) {

@@ -69,8 +69,8 @@ TEST_CASE("no mutated table is read past its end") {
 
 TEST_CASE("the field is given a text whole but for a line too costly to lay out at once") {
     // A line is cut where it would take the field half a second: plain characters cost 1/4 us, others
-    // 25 us and 2 ns times the square of their count in the line, digits 2 ns for each character back to
-    // the line's last Latin letter.
+    // 25 us and 2 ns times the square of their count in the line, digits and signs such as % 2 ns for each
+    // character back to the line's last Latin letter.
     const std::wstring ARABIC = L"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 ";
     const struct {
         const char* pszShape;
@@ -83,9 +83,9 @@ TEST_CASE("the field is given a text whole but for a line too costly to lay out 
         {"a line of 2 million x", std::wstring(2'000'000, L'x'), 2'000'000},
         {"a line of 2 million x and one", std::wstring(2'000'001, L'x'), 2'000'000},
         {"a line of 30,000 Arabic letters", Repeat(ARABIC, 3750), 12'372},
-        // A digit costs as much more as the line holds characters after its last Latin letter.
         {"a line of numbers", Repeat(L"00000001   ", 20'000), 26'357},
         {"a line of numbers after words", Repeat(L"word 00000001   ", 20'000), 320'000},
+        {"a line of percent signs", std::wstring(40'000, L'%'), 22'499},
         {"more than the field takes", Repeat(L"x\r\n", FIELD_MAX_CHARS / 3 + 1), FIELD_MAX_CHARS},
         // The cut falls between the two halves of a character.
         {"a line of surrogate pairs", L"\u0627" + Repeat(L"\xD83D\xDE00", 20'000), 10'831},
