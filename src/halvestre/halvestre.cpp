@@ -5,6 +5,8 @@
 #include "halvestre/messagetable.h"
 #include "halvestre/resource.h"
 
+#include <memory>
+
 namespace {
 
 constexpr int LISTING_BYTES = 128 * 1024 * 1024;
@@ -17,34 +19,88 @@ constexpr FilePrompt MODULE_PROMPT{
 
 CUILayout g_layout;
 
-// A few blocks that share one run of entries make a listing of millions of lines out of a small module, and
-// the field would lay out each of them before it answered again. So it gets what it lays out soon, and why no
-// more.
-void ShowListing(HWND hwnd, const CPrintBuf& listing, bool fWhole) {
-    std::wstring_view text(listing.GetText(), listing.GetLength());
-    size_t cchShown = ShowableLength(text);
-    if (fWhole && cchShown == text.size())
-        return SetControlText(hwnd, IDC_LISTING, listing.GetText());
+// A listing goes into its field a piece at a time, on a timer: its message comes only when no input, posted
+// message or paint is waiting, so the user is answered between any two pieces. The field lays out each line
+// as it comes, and appending costs no more than the piece, whereas the whole text at once can hold the dialog
+// for seconds.
+constexpr UINT_PTR FEED_TIMER = 1;
 
-    std::wstring strWhy = fWhole ? FormatText(L"The listing of %d characters is too long to lay out at once",
-                                              listing.GetLength())
-                                 : L"The listing outgrew its buffer";
-    SetControlText(
-        hwnd, IDC_LISTING,
-        FormatText(L"%s: these are its first %d characters.\r\n\r\n", strWhy.c_str(), int(cchShown)) +
-            std::wstring(text.substr(0, cchShown)));
+struct ListingFeed {
+    std::unique_ptr<CPrintBuf> pListing;
+    std::wstring_view rest;  // of the listing, still to go in
+    size_t cchInField = 0;
+};
+
+ListingFeed g_feed;
+
+void StopFeed(HWND hwnd) {
+    KillTimer(hwnd, FEED_TIMER);
+    g_feed = {};
+}
+
+// Appends at the end and leaves the user's view and selection where they were.
+void AppendToField(HWND hwndField, size_t cchAt, const std::wstring& strPiece) {
+    DWORD dwStart = 0, dwEnd = 0;
+    SendMessageW(hwndField, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart), reinterpret_cast<LPARAM>(&dwEnd));
+    LRESULT nFirstLine = SendMessageW(hwndField, EM_GETFIRSTVISIBLELINE, 0, 0);
+    int nColumn = GetScrollPos(hwndField, SB_HORZ);
+
+    SendMessageW(hwndField, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(hwndField, EM_SETSEL, cchAt, cchAt);
+    SendMessageW(hwndField, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(strPiece.c_str()));
+    SendMessageW(hwndField, EM_SETSEL, dwStart, dwEnd);
+    SendMessageW(hwndField, EM_LINESCROLL, 0,
+                 nFirstLine - SendMessageW(hwndField, EM_GETFIRSTVISIBLELINE, 0, 0));
+    if (GetScrollPos(hwndField, SB_HORZ) != nColumn)
+        SendMessageW(hwndField, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, nColumn), 0);
+    SendMessageW(hwndField, WM_SETREDRAW, TRUE, 0);
+    // At once, so that the field never shows a piece that it no longer holds where it was, nor a scroll box
+    // where it no longer is.
+    RedrawWindow(hwndField, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
+void FeedPiece(HWND hwnd) {
+    size_t cchPiece = NextPieceLength(g_feed.rest, g_feed.cchInField);
+    AppendToField(GetDlgItem(hwnd, IDC_LISTING), g_feed.cchInField,
+                  std::wstring(g_feed.rest.substr(0, cchPiece)));
+    g_feed.cchInField += cchPiece;
+    g_feed.rest.remove_prefix(cchPiece);
+    if (g_feed.rest.empty())
+        StopFeed(hwnd);
+}
+
+// What the field cannot take at all is cut, and the listing says so above its first line.
+void ShowListing(HWND hwnd, std::unique_ptr<CPrintBuf> pListing, bool fWhole) {
+    std::wstring_view text(pListing->GetText(), pListing->GetLength());
+    size_t cchShown = ShowableLength(text);
+    std::wstring strNote;
+    if (!fWhole || cchShown < text.size()) {
+        std::wstring strWhy = fWhole
+                                  ? FormatText(L"The listing of %d characters is too long to lay out at once",
+                                               pListing->GetLength())
+                                  : L"The listing outgrew its buffer";
+        strNote =
+            FormatText(L"%s: these are its first %d characters.\r\n\r\n", strWhy.c_str(), int(cchShown));
+    }
+    SetControlText(hwnd, IDC_LISTING, strNote);
+    g_feed = {std::move(pListing), text.substr(0, cchShown), strNote.size()};
+    // A short listing is whole before the dialog answers again.
+    FeedPiece(hwnd);
+    if (!g_feed.rest.empty())
+        VERIFY(SetTimer(hwnd, FEED_TIMER, USER_TIMER_MINIMUM, nullptr) == FEED_TIMER);
 }
 
 void DumpMessageTable(PCWSTR pszPath, HWND hwnd) {
-    CPrintBuf listing(LISTING_BYTES);
+    StopFeed(hwnd);
+    auto pListing = std::make_unique<CPrintBuf>(LISTING_BYTES);
     bool fWhole;
     try {
-        fWhole = ListModuleMessages(pszPath, listing);
+        fWhole = ListModuleMessages(pszPath, *pListing);
     } catch (const CFailure&) {
         // The module would not hand over its table, as the user has seen: nothing was listed.
         return SetControlText(hwnd, IDC_LISTING, L"");
     }
-    ShowListing(hwnd, listing, fWhole);
+    ShowListing(hwnd, std::move(pListing), fWhole);
 }
 
 void OnBrowse(HWND hwnd) {
@@ -59,6 +115,8 @@ BOOL ListerDlg_OnInitDialog(HWND hwnd) {
     g_layout.Initialize(hwnd);
     g_layout.AnchorControl(ANCHOR_TOP_LEFT, ANCHOR_TOP_RIGHT, IDC_PATH);
     g_layout.AnchorControl(ANCHOR_TOP_LEFT, ANCHOR_BOTTOM_RIGHT, IDC_LISTING);
+    // No limit: the listing is the program's, not the user's typing.
+    SendDlgItemMessageW(hwnd, IDC_LISTING, EM_SETLIMITTEXT, 0, 0);
     return TRUE;
 }
 
@@ -76,6 +134,13 @@ DialogResult ListerDlg_Proc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
     case WM_COMMAND:
         ListerDlg_OnCommand(hwnd, LOWORD(wParam));
         return 0;
+    case WM_TIMER:
+        if (wParam == FEED_TIMER)
+            FeedPiece(hwnd);
+        return 0;
+    case WM_DESTROY:
+        StopFeed(hwnd);
+        return NOT_HANDLED;
     }
     return g_layout.HandleMessage(uMsg, lParam);
 }

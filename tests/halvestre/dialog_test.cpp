@@ -1,3 +1,4 @@
+#include "halvestre/messagetable.h"
 #include "halvestre/resource.h"
 #include "tests/halvestre/tables.h"
 #include "tests/support/answers.h"
@@ -21,7 +22,32 @@ struct Lister {
         Choose(strPath);
         return dialog.Text(IDC_LISTING);
     }
+
+    // Waits until a listing of this many characters is all in its field, or as much of it as the note above
+    // it says; false if that takes longer than given.
+    bool AwaitListing(size_t cchListing, DWORD dwMilliseconds) const {
+        constexpr std::wstring_view FIRST = L"these are its first ";
+        size_t cchField = cchListing;
+        std::wstring strStart = dialog.Text(IDC_LISTING).substr(0, 200);
+        if (size_t nCount = strStart.find(FIRST);
+            strStart.starts_with(L"The listing ") && nCount != strStart.npos)
+            cchField = strStart.find(L"\r\n\r\n") + 4 + std::stoul(strStart.substr(nCount + FIRST.size()));
+        return Eventually([&] { return size_t(dialog.Send(IDC_LISTING, WM_GETTEXTLENGTH)) >= cchField; },
+                          dwMilliseconds);
+    }
+
+    std::wstring WaitForListing(size_t cchListing) const {
+        if (!AwaitListing(cchListing, 4 * PATIENCE_MS))
+            ThrowTestError(L"the listing never went in whole");
+        return dialog.Text(IDC_LISTING);
+    }
 };
+
+std::wstring Listing(const Bytes& table) {
+    CPrintBuf listing(128 * 1024 * 1024);
+    ListMessageTable(table, listing);
+    return listing.GetText();
+}
 
 }  // namespace
 
@@ -106,38 +132,106 @@ SYSTEM_TEST("a listing too long for its field is cut, and says so") {
     for (DWORD n = 0; n < ENTRIES; n++)
         table.insert(table.end(), {4, 0, MESSAGE_RESOURCE_UNICODE, 0});
 
+    // They make one line, which the field would take seconds to lay out.
+    const std::wstring NOTE = L"The listing of 59950000 characters is too long to lay out at once: these are "
+                              L"its first 1839087 characters.\r\n\r\n";
     Lister lister;
-    std::wstring strListing = lister.List(WriteMessageModule(L"shared", table));
-    CHECK(strListing.starts_with(
-        L"The listing of 59950000 characters is too long to lay out at once: these are "
-        L"its first "));
-    CHECK(Contains(strListing, L" characters.\r\n\r\n00000000   00000001   00000002   "));
-    CHECK(strListing.size() < 66'000);
+    lister.Choose(WriteMessageModule(L"shared", table));
+    std::wstring strListing = lister.WaitForListing(59'950'000);
+    CHECK(strListing.starts_with(NOTE + L"00000000   00000001   00000002   "));
+    CHECK(strListing.size() == NOTE.size() + 1'839'087);
     CHECK(!lister.program.ShowsBox());
     lister.dialog.Screenshot(L"halvestre-cut");
 }
 
-SYSTEM_TEST("a listing is shown whole up to the cut, and cut just above it") {
-    // Each line "XXXXXXXX   x\r\n" costs the field 14 characters and a line: 2,837 of them fit.
+SYSTEM_TEST("every message table of the system's own modules is listed whole") {
     Lister lister;
-    std::wstring strWhole =
-        lister.List(WriteMessageModule(L"below", BuildTable({{0, Strings(2837, L"x\r\n")}})));
-    CHECK(strWhole.size() == 2837 * 14);
-    CHECK(strWhole.ends_with(L"00000B13   x\r\n00000B14   x\r\n"));
-    CHECK(lister.List(WriteMessageModule(L"above", BuildTable({{0, Strings(2838, L"x\r\n")}}))) ==
-          L"The listing of 39732 characters is too long to lay out at once: these are its first 39731 "
-          L"characters.\r\n\r\n" +
-              strWhole + L"00000B15   x\r");
+    int cModules = 0;
+    WIN32_FIND_DATAW found;
+    CAutoClose<HANDLE, FindClose, -1> hFind(FindFirstFileW(L"C:\\windows\\system32\\*", &found));
+    for (bool fMore = hFind.IsValid(); fMore; fMore = FindNextFileW(hFind, &found)) {
+        std::wstring strPath = L"C:\\windows\\system32\\" + std::wstring(found.cFileName);
+        CAutoModule hModule(LoadLibraryExW(strPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        if (hModule.IsInvalid() || !FindResourceW(hModule, MAKEINTRESOURCEW(1), RT_MESSAGETABLE))
+            continue;
+        INFO(ToNarrow(strPath, CP_UTF8));
+        CPrintBuf listing(128 * 1024 * 1024);
+        REQUIRE(ListModuleMessages(strPath.c_str(), listing));
+        CAnswerWatch watch(lister.dialog.Handle());
+        lister.Choose(strPath);
+        CHECK(lister.WaitForListing(listing.GetLength()) == listing.GetText());
+        CHECK_PROMPT(watch.Worst());
+        cModules++;
+    }
+    MESSAGE("modules with a message table: " << cModules);
+    CHECK(cModules >= 3);
+}
+
+SYSTEM_TEST("100,000 entries are listed whole, and the user reads on where they left it meanwhile") {
+    const Strings SENTENCES = {
+        L"The operation completed successfully.\r\n",
+        L"The system cannot find the file specified, or the path that leads to it does not exist.\r\n",
+        L"Access is denied: the account in use holds no right to open this object for the access asked.\r\n",
+        L"The printer is out of paper. Add paper, then press the button again to go on printing %1.\r\n",
+    };
+    Strings texts;
+    for (int n = 0; n < 10'000; n++)
+        texts.push_back(SENTENCES[n % SENTENCES.size()]);
+    Bytes table = SharedTable(10, texts);
+    std::wstring strListing = Listing(table);
+    REQUIRE(strListing.size() > 8'000'000);
+
+    Lister lister;
+    CAnswerWatch watch(lister.dialog.Handle());
+    lister.Choose(WriteMessageModule(L"english", table));
+    // The user selects a word and scrolls down while the rest goes in.
+    lister.dialog.Send(IDC_LISTING, EM_SETSEL, 600, 609);
+    lister.dialog.Send(IDC_LISTING, EM_LINESCROLL, 0, 500);
+    LRESULT nFirstLine = lister.dialog.Send(IDC_LISTING, EM_GETFIRSTVISIBLELINE);
+    CHECK(nFirstLine >= 500);
+    CHECK(size_t(lister.dialog.Send(IDC_LISTING, WM_GETTEXTLENGTH)) < strListing.size());
+    CHECK(lister.WaitForListing(strListing.size()) == strListing);
+    CHECK_PROMPT(watch.Worst());
+    CHECK(lister.dialog.Send(IDC_LISTING, EM_GETFIRSTVISIBLELINE) == nFirstLine);
+    DWORD dwStart = 0, dwEnd = 0;
+    lister.dialog.Send(IDC_LISTING, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart),
+                       reinterpret_cast<LPARAM>(&dwEnd));
+    CHECK(dwStart == 600);
+    CHECK(dwEnd == 609);
+    lister.dialog.Screenshot(L"halvestre-english");
+
+    // Choosing again while the listing goes in starts afresh, and closing ends it at once.
+    lister.Choose(WriteMessageModule(L"english2", table));
+    CHECK(lister.dialog.WaitForText(IDC_LISTING, L"00000000   The operation").starts_with(L"00000000   "));
+    CHECK_PROMPT(MeasureClose(lister.dialog, lister.program));
+    CHECK(lister.program.WaitForExit() == 0);
 }
 
 SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
     // Each entry takes at most 32,766 characters; the blocks repeat it. The cost of a field's layout goes by
     // its lines and by how slowly their characters lay out, more than by their number.
     const std::wstring ARABIC = L"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 ";
+    // Lines of 80 characters whose direction changes at every letter.
+    std::wstring strAlternating, strOverridden, strHebrew, strSurrogates;
+    for (WCHAR n = 0; n < 40; n++)
+        strAlternating += {L'a', WCHAR(0x0627 + n % 20)};
+    for (WCHAR n = 0; n < 20; n++)
+        strOverridden += {0x202D, L'a', 0x202C, 0x202E, WCHAR(0x0627 + n), 0x202C};
+    for (WCHAR n = 0; n < 27; n++)
+        strHebrew += {L'a', WCHAR(0x05D0 + n % 20), WCHAR(L'0' + n % 10)};
+    // The dearest seen: 160 characters, overrides around lone surrogates and Hebrew letters in turn.
+    for (WCHAR n = 0; n < 26; n++)
+        strSurrogates += {0x202D, 0xD800, 0x202C, 0x202E, WCHAR(0x05D0 + n % 20), 0x202C};
+    // Blocks of one empty entry each, at ids that are decimal numbers in hexadecimal: one line of numbers
+    // without a letter.
+    std::vector<MessageBlock> numbers;
+    for (DWORD n = 0; n < 20'000; n++)
+        numbers.push_back({std::stoul(std::to_string(n), nullptr, 16), {L""}});
     const struct {
         const char* pszShape;
         DWORD dwBlocks;
         Strings texts;
+        Bytes table = SharedTable(dwBlocks, texts);
     } SHAPES[] = {
         {"310,000 lines of a lone surrogate", 31, {Repeat(L"\xD800\r\n", 10'000)}},
         {"310,000 lines of U+FFFD", 31, {Repeat(L"\xFFFD\r\n", 10'000)}},
@@ -149,17 +243,42 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
         {"lines of 40 Arabic letters", 31, {Repeat(Repeat(ARABIC, 5) + L"\r\n", 700)}},
         {"lines of 1,000 Arabic letters", 31, {Repeat(Repeat(ARABIC, 125) + L"\r\n", 30)}},
         {"one line of 30,000 Arabic letters", 1, {Repeat(ARABIC, 3'750)}},
+        {"1,000 lines of Latin and Arabic letters in turn", 4, {Repeat(strAlternating + L"\r\n", 250)}},
+        {"1,000 such lines with overrides around each letter", 4, {Repeat(strOverridden + L"\r\n", 250)}},
+        {"1,000 lines of Latin and Hebrew letters and digits", 4, {Repeat(strHebrew + L"\r\n", 250)}},
+        {"1,000 lines of overridden surrogates and Hebrew letters",
+         5,
+         {Repeat(strSurrogates + L"\r\n", 200)}},
         // Building a listing goes by its length, which the buffer bounds; the next test builds the longest.
         {"6 million characters", 55, Strings(10'000, L"")},
+        {"one line of the ids of 20,000 entries, without a letter", 0, {}, BuildTable(numbers)},
+        {"one line of 90,000 percent signs", 3, {std::wstring(30'000, L'%')}},
     };
     Lister lister;
     for (const auto& shape : SHAPES) {
         INFO(std::string(shape.pszShape));
-        std::wstring strPath = WriteMessageModule(L"shape", SharedTable(shape.dwBlocks, shape.texts));
+        const Bytes& table = shape.table;
+        std::wstring strPath = WriteMessageModule(L"shape", table);
         CAnswerWatch watch(lister.dialog.Handle());
-        lister.List(strPath);
+        lister.Choose(strPath);
+        // Pieces of a shape cost alike from the first to the last, so a few seconds of them judge it.
+        size_t cchListing = Listing(table).size();
+        DWORD dwStart = GetTickCount();
+        bool fWhole = lister.AwaitListing(cchListing, 3 * MAX_WORK_MS);
+        MESSAGE(std::string(shape.pszShape) << std::string(fWhole ? ", whole after " : ", going in after ")
+                                            << GetTickCount() - dwStart << " ms");
         CHECK_PROMPT(watch.Worst());
     }
+
+    // 2,000 entries of 30,000 characters of mixed scripts: closing while they go in ends the program at once.
+    const std::wstring MIXED =
+        L"Latin \u05E2\u05D1\u05E8\u05D9\u05EA \u0627\u0644\u0639\u0631\u0628\u064A\u0629 "
+        L"\u4E2D\u6587 \u0440\u0443\u0441\u0441\u043A\u0438\u0439 \u0915\u093F ";
+    CAnswerWatch watch(lister.dialog.Handle());
+    lister.Choose(WriteMessageModule(L"mixed", SharedTable(2000, {Repeat(MIXED + L"\r\n", 833)})));
+    WaitUntil(L"the listing goes in",
+              [&] { return lister.dialog.Send(IDC_LISTING, WM_GETTEXTLENGTH) > 100'000; });
+    CHECK_PROMPT(watch.Worst());
     CHECK_PROMPT(MeasureClose(lister.dialog, lister.program));
     CHECK(lister.program.WaitForExit() == 0);
 }

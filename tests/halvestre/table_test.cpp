@@ -67,26 +67,48 @@ TEST_CASE("no mutated table is read past its end") {
     CHECK(nChanged > 2000);
 }
 
-TEST_CASE("the field takes a text whole up to the cut, and no more") {
-    // A line of m characters costs the field 1024 m + m * m + 32,768 of 134,217,728.
+TEST_CASE("the field is given a text whole but for a line too costly to lay out at once") {
+    // A line is cut where it would take the field half a second: plain characters cost 1/4 us, others
+    // 25 us and 2 ns times the square of their count in the line, digits and signs such as % 2 ns for each
+    // character back to the line's last Latin letter.
+    const std::wstring ARABIC = L"\u0627\u0644\u0639\u0631\u0628\u064A\u0629 ";
     const struct {
         const char* pszShape;
-        std::wstring strLine;
-        size_t cLinesThatFit;
+        std::wstring strText;
+        size_t cchShown;
     } CASES[] = {
-        {"lines of one character", L"x\r\n", 3743},
-        {"lines that a lone line feed ends", L"x\n", 3854},
-        {"lines that a lone carriage return ends", L"x\r", 3854},
-        {"lines of a thousand characters", std::wstring(1000, L'\xFFFD') + L"\r\n", 65},
-        {"one line", L"x", 11084},
+        {"a million lines of one character", Repeat(L"x\r\n", 1'000'000), 3'000'000},
+        {"lines of tabs", Repeat(std::wstring(200, L'\t') + L"\n", 1000), 201'000},
+        {"lines of 10,000 Arabic letters", Repeat(Repeat(ARABIC, 1250) + L"\r", 20), 200'020},
+        {"a line of 2 million x", std::wstring(2'000'000, L'x'), 2'000'000},
+        {"a line of 2 million x and one", std::wstring(2'000'001, L'x'), 2'000'000},
+        {"a line of 30,000 Arabic letters", Repeat(ARABIC, 3750), 12'372},
+        {"a line of numbers", Repeat(L"00000001   ", 20'000), 26'357},
+        {"a line of numbers after words", Repeat(L"word 00000001   ", 20'000), 320'000},
+        {"a line of percent signs", std::wstring(40'000, L'%'), 22'499},
+        {"more than the field takes", Repeat(L"x\r\n", FIELD_MAX_CHARS / 3 + 1), FIELD_MAX_CHARS},
+        // The cut falls between the two halves of a character.
+        {"a line of surrogate pairs", L"\u0627" + Repeat(L"\xD83D\xDE00", 20'000), 10'831},
     };
     for (const auto& test : CASES) {
         INFO(std::string(test.pszShape));
-        std::wstring strBelow = Repeat(test.strLine, test.cLinesThatFit), strAbove = strBelow + test.strLine;
-        CHECK(ShowableLength(strBelow) == strBelow.size());
-        CHECK(ShowableLength(strAbove) >= strBelow.size());
-        CHECK(ShowableLength(strAbove) < strAbove.size());
+        CHECK(ShowableLength(test.strText) == test.cchShown);
     }
-    // The cut falls between the two halves of a character.
-    CHECK(ShowableLength(L"x" + Repeat(L"\xD83D\xDE00", 6000)) == 11083);
+}
+
+TEST_CASE("a text goes into the field in pieces of whole lines, the fewer the dearer they are") {
+    const std::wstring PLAIN = Repeat(L"The operation completed successfully.\r\n", 100'000),
+                       MIXED = Repeat(Repeat(L"a\u0627", 40) + L"\r\n", 10'000);
+    size_t cchPlain = NextPieceLength(PLAIN, 0), cchMixed = NextPieceLength(MIXED, 0);
+    CHECK(PLAIN.substr(0, cchPlain).ends_with(L".\r\n"));
+    CHECK(MIXED[cchMixed - 1] == L'\n');
+    // Measured: lines whose direction changes at every letter cost the field ten times as much a character.
+    CHECK(cchPlain > 10 * cchMixed);
+    CHECK(cchMixed > 0);
+    // A field that holds much already copies it at every append.
+    CHECK(NextPieceLength(PLAIN, FIELD_MAX_CHARS) < cchPlain / 2);
+    // A line costlier than a piece goes in alone, and the end of the text with no line end after it.
+    CHECK(NextPieceLength(std::wstring(1'000'000, L'x') + L"\r\nx", 0) == 1'000'002);
+    CHECK(NextPieceLength(L"x\r\nx", 0) == 4);
+    CHECK(NextPieceLength(L"", 0) == 0);
 }
