@@ -238,7 +238,7 @@ SYSTEM_TEST("no listing holds the dialog, whatever the shape of its lines") {
         {"340,000 lines of one x", 34, {Repeat(L"x\r\n", 10'000)}},
         {"80,000 one-line entries", 8, Strings(10'000, L"\r\n")},
         {"one line of a million x", 34, {std::wstring(30'000, L'x')}},
-        {"lines of combining marks", 31, {Repeat(L"a\u0301\u0302\u0303\u0304\r\n", 5'000)}},
+        {"lines of combining marks", 31, {Repeat(L"a\u0301\u0302\u0303\u0304\r\n", 4'600)}},
         {"lines of 40 tabs", 31, {Repeat(std::wstring(40, L'\t') + L"\r\n", 700)}},
         {"lines of 40 Arabic letters", 31, {Repeat(Repeat(ARABIC, 5) + L"\r\n", 700)}},
         {"lines of 1,000 Arabic letters", 31, {Repeat(Repeat(ARABIC, 125) + L"\r\n", 30)}},

@@ -27,6 +27,9 @@ inline void AppendEntry(Bytes& table, const std::wstring& strText) {
     size_t nOffset = table.size();
     size_t cbText = (strText.size() + 1) * sizeof(WCHAR);
     size_t cbEntry = RoundUp(HEADER_BYTES + cbText, sizeof(DWORD));
+    // Its length is a WORD, which a longer text would wrap into a smaller entry than the test means.
+    if (cbEntry > 0xFFFF)
+        ThrowTestError(L"an entry of a message table holds at most 65,535 bytes");
     table.resize(nOffset + cbEntry);
     Poke<DWORD>(table, nOffset, MAKELONG(cbEntry, MESSAGE_RESOURCE_UNICODE));
     std::memcpy(&table[nOffset + HEADER_BYTES], strText.c_str(), cbText);
