@@ -70,22 +70,40 @@ void Disconnect(ChatState* pscState) {
         pscState->m_pTransport->Close();
 }
 
+// A peer may take a line as slowly as the transport's limit lets it, so the line goes out from a thread of
+// its own while the dialog goes on. One line is on its way at a time, and it stays in the field until then.
+unsigned SendThread(ChatState* pscState) {
+    const std::wstring& strLine = pscState->m_strSending;
+    bool fSent = pscState->SendLine(
+        {reinterpret_cast<const BYTE*>(strLine.c_str()), (strLine.size() + 1) * sizeof(WCHAR)});
+    PostMessageW(pscState->m_hwndDlg, UM_LINESENT, fSent, 0);
+    return 0;
+}
+
 void OnSend(ChatState* pscState) {
     HWND hwnd = pscState->m_hwndDlg;
     std::wstring strLine = GetControlText(hwnd, IDC_LINE, MAX_LINE_LENGTH);
-    if (strLine.empty() || pscState->m_fSending || !IsWindowEnabled(GetDlgItem(hwnd, IDC_SEND)))
+    if (strLine.empty() || pscState->m_hSendThread.IsValid() || !IsWindowEnabled(GetDlgItem(hwnd, IDC_SEND)))
         return;
 
-    // An error box lets messages through, and the connection must outlive the call that shows it.
-    pscState->m_fSending = true;
-    if (pscState->SendLine(
-            {reinterpret_cast<const BYTE*>(strLine.c_str()), (strLine.size() + 1) * sizeof(WCHAR)})) {
-        AppendChat(pscState, pscState->m_szOwnName, strLine);
-        SetControlText(hwnd, IDC_LINE, L"");
+    // The connection outlives the thread, and any error box that it shows (ChatDlg_OnConnectionClosed).
+    pscState->m_strSending = std::move(strLine);
+    pscState->m_hSendThread = StartThread<SendThread>(pscState);
+    VERIFY(pscState->m_hSendThread != NULL);
+}
+
+void ChatDlg_OnLineSent(ChatState* pscState, bool fSent) {
+    WaitForSingleObject(pscState->m_hSendThread, INFINITE);
+    pscState->m_hSendThread.Close();
+    HWND hwnd = pscState->m_hwndDlg;
+    if (fSent) {
+        AppendChat(pscState, pscState->m_szOwnName, pscState->m_strSending);
+        // The user may have begun the next line meanwhile.
+        if (GetControlText(hwnd, IDC_LINE, MAX_LINE_LENGTH) == pscState->m_strSending)
+            SetControlText(hwnd, IDC_LINE, L"");
     } else {
         Disconnect(pscState);
     }
-    pscState->m_fSending = false;
     if (std::exchange(pscState->m_fClosedWhileSending, false))
         PostMessageW(hwnd, UM_CONNECTIONCLOSED, 0, 0);
 }
@@ -159,7 +177,7 @@ void ChatDlg_OnSecureConnection(ChatState* pscState) {
 }
 
 void ChatDlg_OnConnectionClosed(ChatState* pscState) {
-    if (pscState->m_fSending) {
+    if (pscState->m_hSendThread.IsValid()) {
         pscState->m_fClosedWhileSending = true;
         return;
     }
@@ -190,6 +208,9 @@ DialogResult ChatDlg_Proc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case UM_CONNECTIONCLOSED:
         ChatDlg_OnConnectionClosed(pscState);
+        return 0;
+    case UM_LINESENT:
+        ChatDlg_OnLineSent(pscState, wParam);
         return 0;
     case UM_REFRESHPANE:
         (wParam == IDC_CHAT ? pscState->m_chatPane : pscState->m_statusPane).Refresh();

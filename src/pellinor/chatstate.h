@@ -29,8 +29,10 @@ struct ChatState {
     virtual void InitControls() = 0;      // anchors the controls and fills the list
     virtual void UpdateIdleControls() {}  // after a change of the role or of the list's selection
     virtual void ReadSettings() = 0;      // at Connect, once the settings below have been read
+    virtual void ReleaseSecurity() = 0;   // after every attempt, when the connection's threads have ended
+
+    // On the line's own thread, while the connection thread receives.
     virtual bool SendLine(std::span<const BYTE> line) = 0;
-    virtual void ReleaseSecurity() = 0;  // after every attempt, when the connection thread has ended
 
     // On the connection thread.
     virtual bool EstablishSecureConnection() = 0;  // begins with ConnectTransport and sets m_szPeerName
@@ -54,13 +56,19 @@ struct ChatState {
     std::unique_ptr<CTransport> m_pTransport;  // null while idle
     CAutoHandle m_hReadThread;
     bool m_fEndRequested = false;
-    bool m_fSending = false;
+
+    // The line on its way, which stays as it is until its thread has posted UM_LINESENT.
+    CAutoHandle m_hSendThread;
+    std::wstring m_strSending;
     bool m_fClosedWhileSending = false;
 };
 
 // From the connection thread to the dialog: sent after the handshake, and posted as its last act.
 inline constexpr UINT UM_SECURECONNECTION = 0x181E;
 inline constexpr UINT UM_CONNECTIONCLOSED = 0x181F;
+
+// Posted by a line's thread as its last act; wParam is TRUE when the peer has taken the line.
+inline constexpr UINT UM_LINESENT = 0x1821;
 
 // Says what it is waiting for, and connects or accepts.
 bool ConnectTransport(ChatState* pscState);

@@ -10,7 +10,8 @@ namespace {
 constexpr DWORD BEEP_HERTZ = 500;
 constexpr DWORD BEEP_MS = 250;
 
-// The dialog's thread sends, and a peer that stops reading would otherwise hold it once the buffers are full.
+// The time a peer has to take what is sent once the buffers are full. A peer that stops reading would
+// otherwise hold the line, and the connection, for good.
 constexpr DWORD SEND_TIMEOUT_MS = 10'000;
 
 sockaddr_in ChatAddress(DWORD dwAddress) {
@@ -114,7 +115,9 @@ BOOL CSocketTransport::Send(const BYTE* pb, DWORD* pcb) {
     while (*pcb < cb) {
         int cbSent = send(m_socket, reinterpret_cast<const char*>(pb + *pcb), cb - *pcb, 0);
         if (cbSent == SOCKET_ERROR) {
-            ReportWinsockError(L"send", WSAGetLastError());
+            // A Close that ends the send, as one that ends a receive, is what the user asked for.
+            if (int nCode = WSAGetLastError(); m_socket != INVALID_SOCKET)
+                ReportWinsockError(L"send", nCode);
             return FALSE;
         }
         *pcb += cbSent;

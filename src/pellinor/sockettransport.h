@@ -1,5 +1,5 @@
 // The transport over one TCP connection. A failed socket call shows its own error box, and so does a send
-// that the peer has not taken within a time limit.
+// that the peer has not taken within a time limit; a call that Close ends shows none.
 #pragma once
 
 #include <windows.h>

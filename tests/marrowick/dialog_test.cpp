@@ -3,6 +3,7 @@
 #include "pellinor/sockettransport.h"
 #include "standin/identity.h"
 #include "tests/pellinor/lookups.h"
+#include "tests/pellinor/slowpeer.h"
 #include "tests/support/test.h"
 
 namespace {
@@ -59,6 +60,8 @@ void Connect(const CWindow& server, const Settings& ofServer, const CWindow& cli
 void Say(const CWindow& from, const CWindow& to, const std::wstring& strLine) {
     from.Type(IDC_LINE, strLine);
     from.Press(IDC_SEND);
+    // The sender shows the line once the peer has taken it, which may be after the peer shows it.
+    WaitUntil(L"the line is taken", [&] { return from.Text(IDC_LINE).empty(); });
     to.WaitForText(IDC_CHAT, strLine);
 }
 
@@ -99,20 +102,25 @@ struct CFaultyTransport final : CTransport {
     bool fAttempted = false;
 };
 
-// A client without a dialog, in this process.
+// A chat without a dialog, in this process: a client over a faulty transport, unless it is given another
+// transport, or a server's.
 struct Peer {
-    Peer(PCWSTR pszPackage, bool fEncrypt, HANDLE hToken = nullptr) : state(hToken) {
-        state.m_pTransport.reset(pWire = new CFaultyTransport);
-        state.m_fServer = false;
+    Peer(PCWSTR pszPackage, bool fEncrypt, HANDLE hToken = nullptr, CTransport* pTransport = nullptr,
+         bool fServer = false)
+        : state(hToken) {
+        if (!pTransport)
+            pTransport = pWire = new CFaultyTransport;
+        state.m_pTransport.reset(pTransport);
+        state.m_fServer = fServer;
         state.m_pszPackage = pszPackage;
         state.m_fEncrypt = fEncrypt;
         state.m_szTargetName = SERVICE;
-        Ensure(pWire->Create(L"127.0.0.1"), L"make a socket");
+        Ensure(pTransport->Create(fServer ? nullptr : L"127.0.0.1"), L"make a socket");
     }
     ~Peer() { state.ReleaseSecurity(); }
 
     SspiChatState state;
-    CFaultyTransport* pWire;
+    CFaultyTransport* pWire = nullptr;
 };
 
 void ChatOver(const std::wstring& strPackage) {
@@ -288,4 +296,25 @@ NETWORK_TEST("a name server that does not answer holds neither the dialog nor it
     CheckUnknownName(unknown.program, unknown.dialog);
     Chatter chatter(L"alice");
     CheckSilentNameServer(chatter.program, chatter.dialog);
+}
+
+SYSTEM_TEST("a client that takes each encrypted line just in time holds neither the dialog nor its close") {
+    Chatter server(L"bob");
+    Begin(server.dialog, IDC_SERVER, {.fEncrypt = true});
+    Peer slow(L"Kerberos", true, nullptr, new CNarrowTransport);
+    REQUIRE(slow.state.EstablishSecureConnection());
+    server.dialog.WaitForText(IDC_STATUS, L"Secure Connection Established");
+    CheckSlowPeer(server.program, server.dialog, *slow.state.m_pTransport);
+}
+
+SYSTEM_TEST("a server that takes each encrypted line just in time holds neither the dialog nor its close") {
+    Chatter client(L"alice");
+    Peer slow(L"Kerberos", true, nullptr, new CNarrowTransport, true);
+    bool fSecure = false;
+    CBackground handshake([&] { fSecure = slow.state.EstablishSecureConnection(); });
+    Begin(client.dialog, IDC_CLIENT, {.fEncrypt = true});
+    handshake.Join();
+    REQUIRE(fSecure);
+    client.dialog.WaitForText(IDC_STATUS, L"Secure Connection Established");
+    CheckSlowPeer(client.program, client.dialog, *slow.state.m_pTransport);
 }

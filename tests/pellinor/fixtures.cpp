@@ -65,6 +65,7 @@ void CChatter::Call(const std::wstring& strCertificate, const std::wstring& strT
 void CChatter::Say(const std::wstring& strLine) {
     dialog.Type(IDC_LINE, strLine);
     dialog.Press(IDC_SEND);
+    WaitUntil(L"the line is taken", [&] { return dialog.Text(IDC_LINE).empty(); });
 }
 
 void CChatter::Connect(int nRole, const std::wstring& strCertificate) {

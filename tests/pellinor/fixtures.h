@@ -20,6 +20,7 @@ public:
     void Listen(const std::wstring& strCertificate = SERVER_NAME, bool fMutualAuth = false);
     void Call(const std::wstring& strCertificate = ANONYMOUS, const std::wstring& strTarget = SERVER_NAME,
               const std::wstring& strHost = L"127.0.0.1");
+    // Returns once the peer has taken the line, which the dialog then shows.
     void Say(const std::wstring& strLine);
     void WaitUntilSecure() { dialog.WaitForText(IDC_STATUS, L"Secure Connection Established"); }
     std::wstring WaitUntilClosed() { return dialog.WaitForText(IDC_STATUS, L"Connection Closed"); }

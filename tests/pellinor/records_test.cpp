@@ -10,6 +10,7 @@
 #include "pellinor/tlschannel.h"
 #include "tests/pellinor/barechat.h"
 #include "tests/pellinor/fixtures.h"
+#include "tests/pellinor/slowpeer.h"
 #include "tests/pellinor/tlspeer.h"
 #include "tests/support/answers.h"
 
@@ -41,53 +42,6 @@ private:
     CSocketTransport m_socket;
 };
 
-// Takes next to nothing into its receive buffer, so that a peer that sends to it and is not read soon fills
-// it.
-class CNarrowTransport : public CTransport {
-public:
-    CNarrowTransport() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(1, 1), &data);
-    }
-    ~CNarrowTransport() override {
-        Close();
-        WSACleanup();
-    }
-
-    BOOL Create(PCWSTR) override {
-        int cbBuffer = 1024;
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        return setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&cbBuffer),
-                          sizeof cbBuffer) == 0;
-    }
-
-    BOOL Connect() override {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(CHAT_PORT);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-
-    BOOL Send(const BYTE* pb, DWORD* pcb) override {
-        DWORD cb =
-            std::exchange(*pcb, std::max(send(m_socket, reinterpret_cast<const char*>(pb), *pcb, 0), 0));
-        return *pcb == cb;
-    }
-
-    BOOL Recv(BYTE* pb, DWORD* pcb) override {
-        return (*pcb = std::max(recv(m_socket, reinterpret_cast<char*>(pb), *pcb, 0), 0)) != 0;
-    }
-
-    void Close() override {
-        if (m_socket != INVALID_SOCKET)
-            closesocket(std::exchange(m_socket, INVALID_SOCKET));
-    }
-
-private:
-    SOCKET m_socket = INVALID_SOCKET;
-};
-
 struct Client : BareChat {
     explicit Client(const std::wstring& strTarget = SERVER_NAME)
         : Client(std::make_unique<CAwkwardTransport>(), strTarget) {}
@@ -117,28 +71,36 @@ struct Client : BareChat {
     CTlsChannel channel{this};
 };
 
-const std::wstring LONG_LINE(2047, L'x');
+// A server of the test's own, which connects once a client calls.
+struct Server : BareChat {
+    explicit Server(std::unique_ptr<CTransport> pTransport) {
+        m_pTransport = std::move(pTransport);
+        REQUIRE(m_pTransport->Create(nullptr));
+    }
+
+    bool EstablishSecureConnection() override {
+        return m_pTransport->Connect() &&
+               channel.AcquireCertificateCredentials(SERVER_NAME, false, SECPKG_CRED_INBOUND) &&
+               channel.ServerHandshakeAuth();
+    }
+
+    CTlsChannel channel{this};
+};
+
 const std::wstring SEND_TIMED_OUT = L"ERROR: API = send.\nERROR CODE = 10060.\n";
 
 // The transport's limit for a send that the peer does not take.
 constexpr DWORD SEND_LIMIT_MS = 10'000;
 
-// Says long lines to a peer that reads none, until one cannot be sent and its box opens. A dialog that stays
-// in the send fails Press.
-void SayUntilStuck(CChatter& server) {
-    const std::wstring CHAT_FULL = L"CPrintBuf attempted to go over the maximum size.";
-    for (int nLines = 0;; nLines++) {
-        // Over the loopback's own large segments the sender's buffer holds more than the chat pane.
-        REQUIRE(nLines < 2000);
-        if (nLines % 16 == 0)
-            server.dialog.Press(IDC_CLEAR_STATUS);  // before the dumps overflow the pane
-        server.Say(LONG_LINE);
-        std::wstring strBox = server.program.BoxText();
-        if (strBox.empty())
-            continue;
-        if (strBox != CHAT_FULL)
-            return;
-        server.program.AnswerBox();
+// Says long lines to a peer that reads none, until one is not taken and its box opens. Returns the
+// milliseconds from that line's Send to its box.
+DWORD SayUntilStuck(CChatter& server) {
+    CLongLines user(server.program, server.dialog);
+    for (;;) {
+        SaidLine said = user.Say();
+        REQUIRE((said.fTaken || !said.strBox.empty()));
+        if (!said.fTaken)
+            return said.dwMs;
     }
 }
 
@@ -285,11 +247,11 @@ SYSTEM_TEST("a line that a peer does not take fails in time, and then the connec
     Client deaf(std::make_unique<CNarrowTransport>());
     REQUIRE(deaf.EstablishSecureConnection());
     CAnswerWatch watch(server.dialog.Handle());
-    SayUntilStuck(server);
-    // The send holds the dialog, for no longer than its limit and what a busy machine adds.
-    DWORD dwSilence = watch.LongestSilence();
-    CHECK(dwSilence > SEND_LIMIT_MS - 1000);
-    CHECK(dwSilence < SEND_LIMIT_MS + 3000);
+    // The line fails once its limit has passed, and no sooner, while the dialog goes on.
+    DWORD dwFailedAfter = SayUntilStuck(server);
+    CHECK(dwFailedAfter > SEND_LIMIT_MS - 1000);
+    CHECK(dwFailedAfter < SEND_LIMIT_MS + 3000);
+    CHECK_PROMPT(watch.Worst());
     CHECK(server.program.AnswerBox().strText.starts_with(SEND_TIMED_OUT));
     server.WaitUntilClosed();
     CHECK(server.dialog.Text(IDC_LINE) == LONG_LINE);
@@ -319,4 +281,27 @@ SYSTEM_TEST("a peer that leaves while a line's box is open closes nothing under 
     CHECK(server.WaitUntilClosed() == L"Connection Closed\r\n");
     server.dialog.Close();
     CHECK(server.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("a client that takes each line only just in time holds neither the dialog nor its close") {
+    InstallCertificates();
+    CChatter server;
+    server.Listen();
+    Client slow(std::make_unique<CNarrowTransport>());
+    REQUIRE(slow.EstablishSecureConnection());
+    server.WaitUntilSecure();
+    CheckSlowPeer(server.program, server.dialog, *slow.m_pTransport);
+}
+
+SYSTEM_TEST("a server that takes each line only just in time holds neither the dialog nor its close") {
+    InstallCertificates();
+    CChatter client;
+    Server slow(std::make_unique<CNarrowTransport>());
+    bool fSecure = false;
+    CBackground handshake([&] { fSecure = slow.EstablishSecureConnection(); });
+    client.Call();
+    handshake.Join();
+    REQUIRE(fSecure);
+    client.WaitUntilSecure();
+    CheckSlowPeer(client.program, client.dialog, *slow.m_pTransport);
 }
