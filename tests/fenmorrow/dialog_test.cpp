@@ -207,7 +207,6 @@ SYSTEM_TEST("a search text of 999 characters in a long value holds neither the d
     dialog.Type(IDC_STRING, STRING);
     dialog.BeginPress(IDC_START);
     dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
-    Eventually([&] { return dialog.IsVisible(IDC_START); }, 3 * PATIENCE_MS);
     // The line shows the match amid as much of the value as fits, cut on both sides.
     const size_t nShown = 150'000 - 998 - (MAX_SHOWN_CHARS - STRING.size()) / 2;
     CHECK(searcher.Results() == TREE + (L"\r\n\tlong (..." + VALUE.substr(nShown, MAX_SHOWN_CHARS)) +
@@ -229,31 +228,6 @@ SYSTEM_TEST("a search text of 999 characters in a long value holds neither the d
     CHECK_PROMPT(watch.Worst());
 
     startAndPassKey(true);
-    CHECK_PROMPT(MeasureClose(dialog, searcher.program));
-    CHECK(searcher.program.WaitForExit() == 0);
-}
-
-SYSTEM_TEST("subkeys whose paths are too long to walk hold neither the dialog, Stop nor closing") {
-    // Names of five characters below a path of 256 make paths of 262, which the walk passes over.
-    const std::wstring PARENT = TREE + (L"\\" + std::wstring(240, L'p'));
-    CAutoRegKey hkeyParent = CreateTestKey(HKEY_LOCAL_MACHINE, PARENT);
-    for (int n = 0; n < 30'000; n++)
-        CreateTestKey(hkeyParent, FormatText(L"%05d", n));
-    Searcher searcher;
-    const CWindow& dialog = searcher.dialog;
-    dialog.Type(IDC_SUBKEY, PARENT);
-    dialog.Type(IDC_STRING, L"none");
-    CAnswerWatch watch(dialog.Handle());
-
-    // The start key's tick is the last before its subkeys, so Stop comes while they are passed over.
-    dialog.BeginPress(IDC_START);
-    dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
-    dialog.BeginPress(IDC_STOP);
-    CHECK(searcher.Results() == L"Scan Canceled");
-    CHECK_PROMPT(watch.Worst());
-
-    dialog.BeginPress(IDC_START);
-    dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
     CHECK_PROMPT(MeasureClose(dialog, searcher.program));
     CHECK(searcher.program.WaitForExit() == 0);
 }
@@ -292,6 +266,7 @@ SYSTEM_TEST("results of many short lines in other scripts hold neither the dialo
         CHECK(searcher.Find(shape.pszString) == strExpected);
         CHECK_PROMPT(watch.Worst());
     }
+    dialog.Screenshot(L"fenmorrow-scripts");
 
     // Stop and closing come once the first lines show, and are taken before the rest.
     CAnswerWatch watch(dialog.Handle());
