@@ -268,10 +268,17 @@ SYSTEM_TEST("results of many short lines in other scripts hold neither the dialo
     }
     dialog.Screenshot(L"fenmorrow-scripts");
 
-    // Stop and closing come once the first lines show, and are taken before the rest.
+    // Stop and closing come once the first lines show, and are taken before the rest. Meanwhile the lines
+    // that come leave the view where the user has put it.
     CAnswerWatch watch(dialog.Handle());
     dialog.BeginPress(IDC_START);
     dialog.WaitForText(IDC_RESULTS, TREE);
+    dialog.Send(IDC_RESULTS, EM_LINESCROLL, 0, 5);
+    const LRESULT nFirstLines = dialog.Send(IDC_RESULTS, EM_GETLINECOUNT);
+    WaitUntil(L"more lines have come",
+              [&] { return dialog.Send(IDC_RESULTS, EM_GETLINECOUNT) > nFirstLines; });
+    CHECK(dialog.Send(IDC_RESULTS, EM_GETFIRSTVISIBLELINE) == 5);
+    REQUIRE(dialog.IsVisible(IDC_STOP));  // the lines were still coming
     PostMessageW(dialog.Handle(), WM_COMMAND, IDC_STOP, 0);
     CHECK(searcher.Results() == L"Scan Canceled");
     CHECK_PROMPT(watch.Worst());
