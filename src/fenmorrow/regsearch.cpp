@@ -24,15 +24,17 @@ bool IsString(DWORD dwType) {
     return dwType == REG_SZ || dwType == REG_EXPAND_SZ;
 }
 
-// A match compares the search text at every position of a text, character by character, so a long text is
-// matched in slices of as many positions as this many comparisons allow, and the dialog answers in between.
-// StrStrIW took 26 to 42 ns a comparison on x64 (under Wine, where it compares the whole search text at each
-// position), so a slice takes about a tenth of a second there; StrStrW takes a hundredth of that.
+// A match compares the search text at every position of a text, for as long as the two agree: at worst (a
+// text that agrees with all but the last character) each position costs the length of the search text. So a
+// long text is matched in slices of as many positions as this many comparisons allow, and the dialog answers
+// in between. StrStrIW took 26 to 42 ns a comparison on x64 under Wine, about a tenth of a second a slice;
+// StrStrW a hundredth of that.
 constexpr size_t SLICE_COMPARISONS = 3 * 1024 * 1024;
 
-// The positions of one slice; a position costs at least a comparison, even for the shortest search text.
+// The positions of one slice. Moving on to a position costs about two comparisons more (70 to 100 ns a
+// position where the first character already differs).
 size_t SlicePositions(size_t cchString) {
-    return std::max<size_t>(SLICE_COMPARISONS / std::max<size_t>(cchString, 1), 1);
+    return std::max<size_t>(SLICE_COMPARISONS / (cchString + 2), 1);
 }
 
 }  // namespace

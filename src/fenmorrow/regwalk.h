@@ -23,8 +23,8 @@ protected:
     // Called for each value of a key whose OnKey answered WALK_VALUES. The key is open for queries.
     virtual WALK_STEP OnValue(HKEY hkey, PCWSTR pszValueName, int nDepth);
 
-    // Called in place of OnKey for a subkey of the current key whose path would be too long; its own subkeys
-    // are not reached. WALK_STOP ends the walk.
+    // Called in place of OnKey for a key, the start key too, whose path would be too long; nothing below it
+    // is reached. WALK_STOP ends the walk.
     virtual WALK_STEP OnPathTooLong(PCWSTR pszName, int nDepth);
 
     PCWSTR GetPath() const { return m_szPath; }
