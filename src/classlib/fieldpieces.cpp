@@ -9,24 +9,28 @@ namespace {
 // of one Hebrew letter). Plain text costs a fiftieth of that, and only goes in more pieces.
 constexpr size_t CHAR_COST = 18, LINE_COST = 50, PIECE_BUDGET = 100'000;
 
-void AppendToField(HWND hwndField, const std::wstring& strPiece) {
+}  // namespace
+
+void AppendToField(HWND hwndField, size_t cchAt, const std::wstring& strPiece) {
     DWORD dwStart = 0, dwEnd = 0;
     SendMessageW(hwndField, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart), reinterpret_cast<LPARAM>(&dwEnd));
     LRESULT nFirstLine = SendMessageW(hwndField, EM_GETFIRSTVISIBLELINE, 0, 0);
+    int nColumn = GetScrollPos(hwndField, SB_HORZ);
 
     // The field scrolls to the end of what it is given, and then back to where the user was.
     SendMessageW(hwndField, WM_SETREDRAW, FALSE, 0);
-    int cchHeld = GetWindowTextLengthW(hwndField);
-    SendMessageW(hwndField, EM_SETSEL, cchHeld, cchHeld);
+    SendMessageW(hwndField, EM_SETSEL, cchAt, cchAt);
     SendMessageW(hwndField, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(strPiece.c_str()));
     SendMessageW(hwndField, EM_SETSEL, dwStart, dwEnd);
     SendMessageW(hwndField, EM_LINESCROLL, 0,
                  nFirstLine - SendMessageW(hwndField, EM_GETFIRSTVISIBLELINE, 0, 0));
+    if (GetScrollPos(hwndField, SB_HORZ) != nColumn)
+        SendMessageW(hwndField, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, nColumn), 0);
     SendMessageW(hwndField, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(hwndField, nullptr, TRUE);
+    // At once, so that the field never shows a piece that it no longer holds where it was, nor a scroll box
+    // where it no longer is.
+    RedrawWindow(hwndField, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
-
-}  // namespace
 
 size_t NextFieldPiece(std::wstring_view text) {
     size_t nCost = 0, cchLines = 0;
@@ -52,7 +56,7 @@ bool SetFieldText(HWND hwndField, std::wstring_view text, const std::function<bo
         if (!goOn())
             return false;
         cchPiece = NextFieldPiece(text);
-        AppendToField(hwndField, std::wstring(text.substr(0, cchPiece)));
+        AppendToField(hwndField, GetWindowTextLengthW(hwndField), std::wstring(text.substr(0, cchPiece)));
     }
     return true;
 }
