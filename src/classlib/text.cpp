@@ -2,11 +2,20 @@
 
 #include <lmcons.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
 
 #include "classlib/autoclose.h"
+
+namespace {
+
+std::wstring DescribeWhole(DWORD cbWhole) {
+    return FormatText(L" (%lu bytes in all)", cbWhole);
+}
+
+}  // namespace
 
 std::wstring FormatText(PCWSTR pszFormat, ...) {
     // The oldest C run time cannot measure a text, and answers "no room" and "bad format" alike.
@@ -61,8 +70,23 @@ std::wstring ShowCut(std::wstring_view text, DWORD cbWhole) {
     return std::wstring(text.substr(0, cch)) + DescribeCut(cbWhole);
 }
 
+std::wstring ShowCutAround(std::wstring_view text, size_t nAt, size_t cchPart, DWORD cbWhole) {
+    if (text.size() <= MAX_SHOWN_CHARS)
+        return std::wstring(text);
+    // The part in the middle, as far as the text reaches on both sides.
+    size_t cchBefore = (MAX_SHOWN_CHARS - std::min(cchPart, MAX_SHOWN_CHARS)) / 2;
+    size_t nStart = std::min(nAt - std::min(nAt, cchBefore), text.size() - MAX_SHOWN_CHARS);
+    size_t nEnd = nStart + MAX_SHOWN_CHARS;
+    nStart += nStart > 0 && IS_LOW_SURROGATE(text[nStart]);
+    nEnd -= nEnd < text.size() && IS_HIGH_SURROGATE(text[nEnd - 1]);
+
+    std::wstring str = nStart > 0 ? L"..." : L"";
+    str += text.substr(nStart, nEnd - nStart);
+    return str + (nEnd < text.size() ? L"..." : L"") + DescribeWhole(cbWhole);
+}
+
 std::wstring DescribeCut(DWORD cbWhole) {
-    return FormatText(L"... (%lu bytes in all)", cbWhole);
+    return L"..." + DescribeWhole(cbWhole);
 }
 
 std::string ToNarrow(std::wstring_view text, UINT nCodePage) {

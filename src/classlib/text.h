@@ -24,6 +24,9 @@ std::wstring GetLocalComputerName();
 // so a long text is cut between two characters, and says how large the whole is.
 inline constexpr size_t MAX_SHOWN_CHARS = 1024;
 std::wstring ShowCut(std::wstring_view text, DWORD cbWhole);
+// The same for a text of which the cchPart characters at nAt have to show: as much of the text around them
+// as fits, with "..." wherever it is cut, before them or after them.
+std::wstring ShowCutAround(std::wstring_view text, size_t nAt, size_t cchPart, DWORD cbWhole);
 std::wstring DescribeCut(DWORD cbWhole);
 
 std::string ToNarrow(std::wstring_view text, UINT nCodePage = CP_ACP);

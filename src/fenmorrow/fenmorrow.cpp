@@ -3,6 +3,7 @@
 
 #include <windowsx.h>
 
+#include "classlib/fieldpieces.h"
 #include "classlib/uilayout.h"
 #include "fenmorrow/regsearch.h"
 #include "fenmorrow/resource.h"
@@ -52,12 +53,20 @@ BOOL SearchAsEntered(HWND hwnd, CRegistrySearch& search) {
 }
 
 std::wstring DescribeOutcome(const CRegistrySearch& search) {
-    if (search.IsCancelled())
-        return L"Scan Canceled";
     std::wstring strResults = search.GetResults();
     if (search.IsCutShort())
         return strResults + L"Results cut short: there is no room for more";
     return strResults.empty() ? L"No entries found" : strResults;
+}
+
+// The results go in a piece at a time, and Stop and closing are taken in between, as during the search.
+void ShowOutcome(HWND hwnd, CRegistrySearch& search) {
+    auto goOn = [&] {
+        search.PumpMessages();
+        return !search.IsCancelled();
+    };
+    if (search.IsCancelled() || !SetFieldText(GetDlgItem(hwnd, IDC_RESULTS), DescribeOutcome(search), goOn))
+        SetControlText(hwnd, IDC_RESULTS, L"Scan Canceled");
 }
 
 void OnStart(HWND hwnd) {
@@ -71,7 +80,7 @@ void OnStart(HWND hwnd) {
     if (!SearchAsEntered(hwnd, search) && !search.IsCancelled() && !search.IsCutShort())
         ModuleMessageBox("Couldn't access the registry");
 
-    SetControlText(hwnd, IDC_RESULTS, DescribeOutcome(search));
+    ShowOutcome(hwnd, search);
     SearchDlg_EnableControls(hwnd, TRUE);
     g_fSearching = false;
 }

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "classlib/growbuf.h"
@@ -23,14 +24,25 @@ bool IsString(DWORD dwType) {
     return dwType == REG_SZ || dwType == REG_EXPAND_SZ;
 }
 
-// A slice of a long text that one match takes: short enough for the dialog to go on answering in between.
-constexpr size_t SLICE_CHARS = 256 * 1024;
+// A match compares the search text at every position of a text, for as long as the two agree: at worst (a
+// text that agrees with all but the last character) each position costs the length of the search text. So a
+// long text is matched in slices of as many positions as this many comparisons allow, and the dialog answers
+// in between. StrStrIW took 26 to 42 ns a comparison on x64 under Wine, about a tenth of a second a slice;
+// StrStrW a hundredth of that.
+constexpr size_t SLICE_COMPARISONS = 3 * 1024 * 1024;
+
+// The positions of one slice. Moving on to a position costs about two comparisons more (70 to 100 ns a
+// position where the first character already differs).
+size_t SlicePositions(size_t cchString) {
+    return std::max<size_t>(SLICE_COMPARISONS / (cchString + 2), 1);
+}
 
 }  // namespace
 
 BOOL CRegistrySearch::Search(PCWSTR pszMachine, HKEY hkeyRoot, PCWSTR pszSubkey, PCWSTR pszString,
                              BOOL fKeyNames, BOOL fValueNames, BOOL fValueData, BOOL fCaseSensitive) {
     m_pszString = pszString;
+    m_cchString = std::wcslen(pszString);
     m_fKeyNames = fKeyNames;
     m_fValueNames = fValueNames;
     m_fValueData = fValueData;
@@ -50,8 +62,15 @@ CRegWalk::WALK_STEP CRegistrySearch::OnKey(PCWSTR pszPath, int nDepth, BOOL fRec
     if (m_fKeyNames && Matches(FindKeyName(pszPath)))
         ShowKey();
 
-    PumpMessages();
-    return !MustStop() && (fRecurse || nDepth == 0) ? WALK_VALUES : WALK_STOP;
+    if (Pause() == WALK_STOP)
+        return WALK_STOP;
+    return fRecurse || nDepth == 0 ? WALK_VALUES : WALK_STOP;
+}
+
+// A key can have any number of subkeys, and passing over each costs a call to the registry as walking it
+// does.
+CRegWalk::WALK_STEP CRegistrySearch::OnPathTooLong(PCWSTR, int) {
+    return Pause();
 }
 
 CRegWalk::WALK_STEP CRegistrySearch::OnValue(HKEY hkey, PCWSTR pszValueName, int) {
@@ -62,7 +81,10 @@ CRegWalk::WALK_STEP CRegistrySearch::OnValue(HKEY hkey, PCWSTR pszValueName, int
 
     if (m_fValueData)
         MatchData(hkey, pszValueName);
+    return Pause();
+}
 
+CRegWalk::WALK_STEP CRegistrySearch::Pause() {
     PumpMessages();
     return MustStop() ? WALK_STOP : WALK_CONTINUE;
 }
@@ -77,8 +99,8 @@ void CRegistrySearch::MatchData(HKEY hkey, PCWSTR pszName) {
     if (nStatus != ERROR_SUCCESS || !IsString(dwType))
         return;
     std::wstring strText = CByteView(abData, cb).ReadText();
-    if (Matches(strText.c_str()))
-        ShowData(pszName, strText, cb);
+    if (PCWSTR pszMatch = FindIn(strText.c_str()))
+        ShowData(pszName, strText, pszMatch - strText.c_str(), cb);
 }
 
 // The read of a value is one call that nothing divides; the match goes in slices with the messages dispatched
@@ -89,8 +111,7 @@ void CRegistrySearch::MatchLongData(HKEY hkey, PCWSTR pszName, DWORD cb) {
     if (RegQueryValueExW(hkey, pszName, nullptr, &dwType, nullptr, nullptr) != ERROR_SUCCESS ||
         !IsString(dwType))
         return;
-    PumpMessages();
-    if (MustStop())
+    if (Pause() == WALK_STOP)
         return;
 
     // The heap may refuse the block, and the value then goes unsearched like one that cannot be read.
@@ -104,25 +125,32 @@ void CRegistrySearch::MatchLongData(HKEY hkey, PCWSTR pszName, DWORD cb) {
 
     // The slices overlap by one character less than the search text, so that every match lies whole in one.
     CByteView data(buffer.Data(), *pcb);
-    const size_t cchSlice = SLICE_CHARS + std::wcslen(m_pszString) - 1;
-    for (size_t nFrom = 0;; nFrom += SLICE_CHARS) {
+    const size_t cchStep = SlicePositions(m_cchString), cchSlice = cchStep + m_cchString - 1;
+    for (size_t nFrom = 0;; nFrom += cchStep) {
         CByteView rest = data.From(nFrom * sizeof(WCHAR));
         std::wstring strSlice = rest.Slice(0, cchSlice * sizeof(WCHAR)).value_or(rest).ReadText();
-        if (Matches(strSlice.c_str()))
+        if (PCWSTR pszMatch = FindIn(strSlice.c_str())) {
+            // Nothing farther from the match than a line shows can be shown, so only that much is read out.
+            size_t nMatch = nFrom + (pszMatch - strSlice.c_str());
+            size_t nAround = nMatch - std::min(nMatch, MAX_SHOWN_CHARS);
+            CByteView around = data.From(nAround * sizeof(WCHAR));
             return ShowData(pszName,
-                            data.Slice(0, (MAX_SHOWN_CHARS + 1) * sizeof(WCHAR)).value_or(data).ReadText(),
-                            data.Size());
+                            around.Slice(0, (nMatch - nAround + MAX_SHOWN_CHARS + 1) * sizeof(WCHAR))
+                                .value_or(around)
+                                .ReadText(),
+                            nMatch - nAround, data.Size());
+        }
         if (strSlice.size() < cchSlice)  // the text has ended
             return;
-        PumpMessages();
-        if (MustStop())
+        if (Pause() == WALK_STOP)
             return;
     }
 }
 
-void CRegistrySearch::ShowData(PCWSTR pszName, const std::wstring& strText, DWORD cbData) {
+void CRegistrySearch::ShowData(PCWSTR pszName, std::wstring_view text, size_t nMatch, DWORD cbData) {
     ShowKey();
-    PrintLine(L"\t%s (%s)\r\n", *pszName ? pszName : L"(default)", ShowCut(strText, cbData).c_str());
+    PrintLine(L"\t%s (%s)\r\n", *pszName ? pszName : L"(default)",
+              ShowCutAround(text, nMatch, m_cchString, cbData).c_str());
 }
 
 void CRegistrySearch::ShowKey() {

@@ -1,5 +1,6 @@
 // Searches a registry subtree for a text in key names, value names and string data, a line a hit.
-// It dispatches the thread's messages after every key and every value, which is how Cancel reaches it.
+// It dispatches the thread's messages after every key and every value, and after every key that it passes
+// over for its path's length, which is how Cancel reaches it.
 #pragma once
 
 #include "classlib/printbuf.h"
@@ -19,20 +20,26 @@ public:
 
     PCWSTR GetResults() const { return m_pb.GetText(); }
 
+    // Hands each waiting message of the thread to the active dialog, or to its window.
+    static void PumpMessages();
+
 protected:
     WALK_STEP OnKey(PCWSTR pszPath, int nDepth, BOOL fRecurse) override;
     WALK_STEP OnValue(HKEY hkey, PCWSTR pszValueName, int nDepth) override;
+    WALK_STEP OnPathTooLong(PCWSTR pszName, int nDepth) override;
 
 private:
     static constexpr int RESULTS_BYTES = 256 * 1024;
 
-    static void PumpMessages();
-
-    bool Matches(PCWSTR pszText) const { return m_pfnMatch(pszText, m_pszString); }
+    // Where the search text first shows in a text, or null.
+    PCWSTR FindIn(PCWSTR pszText) const { return m_pfnMatch(pszText, m_pszString); }
+    bool Matches(PCWSTR pszText) const { return FindIn(pszText); }
     bool MustStop() const { return m_fCancel || m_fCutShort; }
+    // Answers the user, and tells the walk whether to go on.
+    WALK_STEP Pause();
     void MatchData(HKEY hkey, PCWSTR pszName);
     void MatchLongData(HKEY hkey, PCWSTR pszName, DWORD cb);
-    void ShowData(PCWSTR pszName, const std::wstring& strText, DWORD cbData);
+    void ShowData(PCWSTR pszName, std::wstring_view text, size_t nMatch, DWORD cbData);
     void ShowKey();
 
     template <class... Texts>
@@ -41,6 +48,7 @@ private:
     }
 
     PCWSTR m_pszString = nullptr;
+    size_t m_cchString = 0;
     BOOL m_fKeyNames = FALSE;
     BOOL m_fValueNames = FALSE;
     BOOL m_fValueData = FALSE;

@@ -32,12 +32,16 @@ CRegWalk::WALK_STEP CRegWalk::OnValue(HKEY, PCWSTR, int) {
     return WALK_CONTINUE;
 }
 
+CRegWalk::WALK_STEP CRegWalk::OnPathTooLong(PCWSTR, int) {
+    return WALK_CONTINUE;
+}
+
 // Lengthens the path by a name for as long as that key's walk takes.
 CRegWalk::WALK_STEP CRegWalk::WalkSubkey(PCWSTR pszName) {
     size_t cchParent = wcslen(m_szPath);
     PCWSTR pszSeparator = cchParent ? L"\\" : L"";
     if (cchParent + wcslen(pszSeparator) + wcslen(pszName) >= std::size(m_szPath))
-        return WALK_CONTINUE;
+        return OnPathTooLong(pszName, m_nDepth + 1) == WALK_STOP ? WALK_STOP : WALK_CONTINUE;
 
     wcscat(m_szPath, pszSeparator);
     wcscat(m_szPath, pszName);

@@ -1,5 +1,7 @@
 // Walks a registry subtree depth-first: a key, then its values if they are wanted, then its subkeys.
-// What cannot be opened is passed over, and so is a key whose path is longer than MAX_PATH allows.
+// What cannot be opened is passed over, and so is a key whose path is longer than MAX_PATH allows; each such
+// key is still reported, so that a caller can answer its user as often as it does for the keys that are
+// walked.
 #pragma once
 
 #include "classlib/autoclose.h"
@@ -20,6 +22,10 @@ protected:
 
     // Called for each value of a key whose OnKey answered WALK_VALUES. The key is open for queries.
     virtual WALK_STEP OnValue(HKEY hkey, PCWSTR pszValueName, int nDepth);
+
+    // Called in place of OnKey for a key, the start key too, whose path would be too long; nothing below it
+    // is reached. WALK_STOP ends the walk.
+    virtual WALK_STEP OnPathTooLong(PCWSTR pszName, int nDepth);
 
     PCWSTR GetPath() const { return m_szPath; }
 

@@ -1,4 +1,5 @@
 // Halvestre: lists the message table of a program or a library.
+#include "classlib/fieldpieces.h"
 #include "classlib/text.h"
 #include "classlib/uilayout.h"
 #include "halvestre/fieldtext.h"
@@ -36,27 +37,6 @@ ListingFeed g_feed;
 void StopFeed(HWND hwnd) {
     KillTimer(hwnd, FEED_TIMER);
     g_feed = {};
-}
-
-// Appends at the end and leaves the user's view and selection where they were.
-void AppendToField(HWND hwndField, size_t cchAt, const std::wstring& strPiece) {
-    DWORD dwStart = 0, dwEnd = 0;
-    SendMessageW(hwndField, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart), reinterpret_cast<LPARAM>(&dwEnd));
-    LRESULT nFirstLine = SendMessageW(hwndField, EM_GETFIRSTVISIBLELINE, 0, 0);
-    int nColumn = GetScrollPos(hwndField, SB_HORZ);
-
-    SendMessageW(hwndField, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(hwndField, EM_SETSEL, cchAt, cchAt);
-    SendMessageW(hwndField, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(strPiece.c_str()));
-    SendMessageW(hwndField, EM_SETSEL, dwStart, dwEnd);
-    SendMessageW(hwndField, EM_LINESCROLL, 0,
-                 nFirstLine - SendMessageW(hwndField, EM_GETFIRSTVISIBLELINE, 0, 0));
-    if (GetScrollPos(hwndField, SB_HORZ) != nColumn)
-        SendMessageW(hwndField, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, nColumn), 0);
-    SendMessageW(hwndField, WM_SETREDRAW, TRUE, 0);
-    // At once, so that the field never shows a piece that it no longer holds where it was, nor a scroll box
-    // where it no longer is.
-    RedrawWindow(hwndField, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
 void FeedPiece(HWND hwnd) {

@@ -138,3 +138,33 @@ TEST_CASE("the error box names the call, then gives the system's text for the co
         CHECK(box.hwndOwner == c.hwndOwner);
     }
 }
+
+TEST_CASE("a long text shows the part that matters, and is marked wherever it is cut") {
+    const std::wstring TEXT = std::wstring(1500, L'a') + L"Rose" + std::wstring(1496, L'b');
+    const std::wstring PAIR = L"\U0001F600";
+    // Cut at either side, a pair of surrogates goes whole or not at all.
+    const std::wstring SPLIT_BEFORE =
+        std::wstring(489, L'a') + PAIR + std::wstring(509, L'a') + L"Rose" + std::wstring(1000, L'b');
+    const std::wstring SPLIT_AFTER =
+        std::wstring(1000, L'a') + L"Rose" + std::wstring(509, L'b') + PAIR + L"b";
+    const struct {
+        std::wstring strText;
+        size_t nAt;
+        std::wstring strShown;
+    } CASES[] = {
+        {L"a short Rose", 8, L"a short Rose"},
+        {TEXT, 0, TEXT.substr(0, MAX_SHOWN_CHARS) + L"... (6002 bytes in all)"},
+        {TEXT, 1500, L"..." + TEXT.substr(990, MAX_SHOWN_CHARS) + L"... (6002 bytes in all)"},
+        {TEXT, TEXT.size() - 4,
+         L"..." + TEXT.substr(TEXT.size() - MAX_SHOWN_CHARS) + L" (6002 bytes in all)"},
+        {SPLIT_BEFORE, 1000,
+         L"..." + SPLIT_BEFORE.substr(491, MAX_SHOWN_CHARS - 1) + L"... (4010 bytes in all)"},
+        {SPLIT_AFTER, 1000,
+         L"..." + SPLIT_AFTER.substr(490, MAX_SHOWN_CHARS - 1) + L"... (3034 bytes in all)"},
+    };
+    for (const auto& test : CASES) {
+        INFO(test.nAt);
+        DWORD cbWhole = (test.strText.size() + 1) * sizeof(WCHAR);
+        CHECK(ShowCutAround(test.strText, test.nAt, 4, cbWhole) == test.strShown);
+    }
+}

@@ -90,9 +90,9 @@ SYSTEM_TEST("the search finds a text in each field, in any case or in one, below
     const std::wstring LONG_TEXT = std::wstring(3000, L'x') + L"Rose";
     SetTestText(CreateTestKey(HKEY_CURRENT_USER, TREE), LONG_TEXT, LONG_TEXT);
     dialog.Select(IDC_ROOT_KEY, L"HKEY_CURRENT_USER");
-    CHECK(searcher.Find(L"Rose") == TREE + (L"\r\n\t" + LONG_TEXT) + L"\r\n\t" + LONG_TEXT + L" (" +
-                                        LONG_TEXT.substr(0, MAX_SHOWN_CHARS) +
-                                        L"... (6010 bytes in all))\r\n");
+    CHECK(searcher.Find(L"Rose") == TREE + (L"\r\n\t" + LONG_TEXT) + L"\r\n\t" + LONG_TEXT + L" (..." +
+                                        LONG_TEXT.substr(LONG_TEXT.size() - MAX_SHOWN_CHARS) +
+                                        L" (6010 bytes in all))\r\n");
 
     dialog.Close();
     CHECK(searcher.program.WaitForExit() == 0);
@@ -195,39 +195,95 @@ SYSTEM_TEST("closing the dialog during a search ends the search and the program"
     CHECK(searcher.program.WaitForExit() == 0);
 }
 
-SYSTEM_TEST("a huge string holds neither the dialog, Stop nor closing, and its matching line is cut") {
-    // Large enough that matching it whole held the dialog several seconds, and small enough to search thrice.
-    const std::wstring HUGE_TEXT = std::wstring(32 << 20, L'x') + L"Rose";
-    SetTestText(CreateTestKey(HKEY_LOCAL_MACHINE, TREE), L"huge", HUGE_TEXT);
+SYSTEM_TEST("a search text of 999 characters in a long value holds neither the dialog, Stop nor closing") {
+    // A match costs the length of the text at every position of the value: here 150,000 times 999
+    // characters, seconds of work at once.
+    const std::wstring STRING = std::wstring(998, L'x') + L'y';
+    const std::wstring VALUE = std::wstring(150'000, L'x') + L'y' + std::wstring(100, L'x');
+    SetTestText(CreateTestKey(HKEY_LOCAL_MACHINE, TREE), L"long", VALUE);
     Searcher searcher;
     const CWindow& dialog = searcher.dialog;
     CAnswerWatch watch(dialog.Handle());
-    // Wine copies the value whole at each look, so on a busy machine the search as a whole may take longer
-    // than a click is given; only its answering is bounded.
-    dialog.Type(IDC_STRING, L"rose");
+    dialog.Type(IDC_STRING, STRING);
     dialog.BeginPress(IDC_START);
     dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
-    Eventually([&] { return dialog.IsVisible(IDC_START); }, 3 * PATIENCE_MS);
-    CHECK(searcher.Results() == TREE + (L"\r\n\thuge (" + HUGE_TEXT.substr(0, MAX_SHOWN_CHARS)) +
-                                    L"... (67108874 bytes in all))\r\n");
+    // The line shows the match amid as much of the value as fits, cut on both sides.
+    const size_t nShown = 150'000 - 998 - (MAX_SHOWN_CHARS - STRING.size()) / 2;
+    CHECK(searcher.Results() == TREE + (L"\r\n\tlong (..." + VALUE.substr(nShown, MAX_SHOWN_CHARS)) +
+                                    L"... (300204 bytes in all))\r\n");
     CHECK_PROMPT(watch.Worst());
     dialog.Screenshot(L"fenmorrow-cut");
 
-    // The key's own tick has passed before the Stop and the close are posted, which the value's handling
-    // then has to take.
-    auto startAndPassKey = [&] {
+    // The key's own tick has passed before the Stop and the close are posted, which the value's matching
+    // then has to take. The tick does not change the search under way.
+    auto startAndPassKey = [&](bool fKeyNames) {
         dialog.BeginPress(IDC_START);
         dialog.WaitForText(IDC_RESULTS, L"Scanning Registry...");
-        PostMessageW(dialog.Control(IDC_CASE_SENSITIVE), BM_SETCHECK, BST_CHECKED, 0);
-        WaitUntil(L"the key has been handled", [&] { return dialog.IsChecked(IDC_CASE_SENSITIVE); });
+        PostMessageW(dialog.Control(IDC_KEY_NAMES), BM_SETCHECK, fKeyNames ? BST_CHECKED : BST_UNCHECKED, 0);
+        WaitUntil(L"the key has been handled", [&] { return dialog.IsChecked(IDC_KEY_NAMES) == fKeyNames; });
     };
-    startAndPassKey();
+    startAndPassKey(false);
     dialog.BeginPress(IDC_STOP);
     CHECK(searcher.Results() == L"Scan Canceled");
     CHECK_PROMPT(watch.Worst());
 
-    dialog.Check(IDC_CASE_SENSITIVE, false);
-    startAndPassKey();
+    startAndPassKey(true);
+    CHECK_PROMPT(MeasureClose(dialog, searcher.program));
+    CHECK(searcher.program.WaitForExit() == 0);
+}
+
+SYSTEM_TEST("results of many short lines in other scripts hold neither the dialog, Stop nor closing") {
+    // Each value shows as 341 lines of one letter, or of letters whose direction changes at each, and 126
+    // of them nearly fill the results.
+    const struct {
+        PCWSTR pszName;
+        std::wstring strLine;
+        PCWSTR pszString;
+    } SHAPES[] = {
+        {L"Hebrew", L"\u05D0\r\n", L"\u05D0"},
+        {L"Arabic", L"\u0645\r\n", L"\u0645"},
+        {L"Mixed", L"a\u05D0\u4E00\u0645\r\n", L"a"},
+    };
+    for (const auto& shape : SHAPES) {
+        const std::wstring DATA = Repeat(shape.strLine, 1023 / shape.strLine.size());
+        CAutoRegKey hkey = CreateTestKey(HKEY_LOCAL_MACHINE, TREE + (L"\\"s + shape.pszName));
+        for (int n = 0; n < 126; n++)
+            SetTestText(hkey, FormatText(L"v%03d", n), DATA);
+    }
+
+    Searcher searcher;
+    const CWindow& dialog = searcher.dialog;
+    searcher.ChooseFields(false, false, true);
+    for (const auto& shape : SHAPES) {
+        INFO(ToNarrow(shape.pszName));
+        const std::wstring KEY = TREE + (L"\\"s + shape.pszName);
+        const std::wstring DATA = Repeat(shape.strLine, 1023 / shape.strLine.size());
+        std::wstring strExpected = KEY + L"\r\n";
+        for (int n = 0; n < 126; n++)
+            strExpected += FormatText(L"\tv%03d (%s)\r\n", n, DATA.c_str());
+        dialog.Type(IDC_SUBKEY, KEY);
+        CAnswerWatch watch(dialog.Handle());
+        CHECK(searcher.Find(shape.pszString) == strExpected);
+        CHECK_PROMPT(watch.Worst());
+    }
+    dialog.Screenshot(L"fenmorrow-scripts");
+
+    // Stop and closing come once the first lines show, and are taken before the rest. Meanwhile the lines
+    // that come leave the view where the user has put it.
+    CAnswerWatch watch(dialog.Handle());
+    dialog.BeginPress(IDC_START);
+    dialog.WaitForText(IDC_RESULTS, TREE);
+    dialog.Send(IDC_RESULTS, EM_LINESCROLL, 0, 5);
+    const LRESULT nFirstLines = dialog.Send(IDC_RESULTS, EM_GETLINECOUNT);
+    WaitUntil(L"more lines have come",
+              [&] { return dialog.Send(IDC_RESULTS, EM_GETLINECOUNT) > nFirstLines; });
+    CHECK(dialog.Send(IDC_RESULTS, EM_GETFIRSTVISIBLELINE) == 5);
+    REQUIRE(dialog.IsVisible(IDC_STOP));  // the lines were still coming
+    PostMessageW(dialog.Handle(), WM_COMMAND, IDC_STOP, 0);
+    CHECK(searcher.Results() == L"Scan Canceled");
+    CHECK_PROMPT(watch.Worst());
+    dialog.BeginPress(IDC_START);
+    dialog.WaitForText(IDC_RESULTS, TREE);
     CHECK_PROMPT(MeasureClose(dialog, searcher.program));
     CHECK(searcher.program.WaitForExit() == 0);
 }
