@@ -1,5 +1,5 @@
-// What a multi-line edit field costs to lay out a text, so that a long one can go into it a piece at a time
-// while its dialog goes on answering, and what no piece can hold.
+// What no piece of a listing can hold: the field takes a listing a piece at a time (classlib/fieldpieces.h),
+// but a line that it lays out all at once may be too costly for any dialog to answer meanwhile.
 #pragma once
 
 #include <string_view>
@@ -8,10 +8,5 @@
 inline constexpr size_t FIELD_MAX_CHARS = 16 * 1024 * 1024;
 
 // The longest start of the text that the field can show: all of it, or up to the character at which a line
-// grows too costly to lay out at once, or FIELD_MAX_CHARS. A line ends at a line feed, and at a carriage
-// return that no line feed follows. A pair of surrogates is never split.
+// grows too costly to lay out at once, or FIELD_MAX_CHARS. A pair of surrogates is never split.
 size_t ShowableLength(std::wstring_view text);
-
-// How much of the rest of a text to append next to a field that holds cchInField characters: whole lines
-// that lay out in about a tenth of a second, and at least one line.
-size_t NextPieceLength(std::wstring_view rest, size_t cchInField);

@@ -40,7 +40,7 @@ void StopFeed(HWND hwnd) {
 }
 
 void FeedPiece(HWND hwnd) {
-    size_t cchPiece = NextPieceLength(g_feed.rest, g_feed.cchInField);
+    size_t cchPiece = NextFieldPiece(g_feed.rest, g_feed.cchInField);
     AppendToField(GetDlgItem(hwnd, IDC_LISTING), g_feed.cchInField,
                   std::wstring(g_feed.rest.substr(0, cchPiece)));
     g_feed.cchInField += cchPiece;

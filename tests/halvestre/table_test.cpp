@@ -1,3 +1,4 @@
+#include "classlib/fieldpieces.h"
 #include "halvestre/fieldtext.h"
 #include "halvestre/messagetable.h"
 #include "tests/halvestre/mutation.h"
@@ -99,16 +100,16 @@ TEST_CASE("the field is given a text whole but for a line too costly to lay out 
 TEST_CASE("a text goes into the field in pieces of whole lines, the fewer the dearer they are") {
     const std::wstring PLAIN = Repeat(L"The operation completed successfully.\r\n", 100'000),
                        MIXED = Repeat(Repeat(L"a\u0627", 40) + L"\r\n", 10'000);
-    size_t cchPlain = NextPieceLength(PLAIN, 0), cchMixed = NextPieceLength(MIXED, 0);
+    size_t cchPlain = NextFieldPiece(PLAIN, 0), cchMixed = NextFieldPiece(MIXED, 0);
     CHECK(PLAIN.substr(0, cchPlain).ends_with(L".\r\n"));
     CHECK(MIXED[cchMixed - 1] == L'\n');
     // Measured: lines whose direction changes at every letter cost the field ten times as much a character.
     CHECK(cchPlain > 10 * cchMixed);
     CHECK(cchMixed > 0);
     // A field that holds much already copies it at every append.
-    CHECK(NextPieceLength(PLAIN, FIELD_MAX_CHARS) < cchPlain / 2);
+    CHECK(NextFieldPiece(PLAIN, FIELD_MAX_CHARS) < cchPlain / 2);
     // A line costlier than a piece goes in alone, and the end of the text with no line end after it.
-    CHECK(NextPieceLength(std::wstring(1'000'000, L'x') + L"\r\nx", 0) == 1'000'002);
-    CHECK(NextPieceLength(L"x\r\nx", 0) == 4);
-    CHECK(NextPieceLength(L"", 0) == 0);
+    CHECK(NextFieldPiece(std::wstring(1'000'000, L'x') + L"\r\nx", 0) == 1'000'002);
+    CHECK(NextFieldPiece(L"x\r\nx", 0) == 4);
+    CHECK(NextFieldPiece(L"", 0) == 0);
 }
