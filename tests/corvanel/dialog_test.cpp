@@ -27,6 +27,16 @@ struct Monitor {
         dialog.Select(IDC_RECORDS, nLine);
         return dialog.Text(IDC_DETAILS);
     }
+
+    // Selects the lines in turn as a user's clicks would, without waiting for the renders they ask for.
+    void PostSelections(std::initializer_list<int> lines) const {
+        HWND hwndList = dialog.Control(IDC_RECORDS);
+        for (int nLine : lines) {
+            PostMessageW(hwndList, LB_SETCURSEL, nLine, 0);
+            PostMessageW(dialog.Handle(), WM_COMMAND, MAKEWPARAM(IDC_RECORDS, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(hwndList));
+        }
+    }
 };
 
 }  // namespace
@@ -208,12 +218,7 @@ SYSTEM_TEST("records full of parameters, or slow to lay out, hold the monitor fo
     CHECK_PROMPT(watch.Worst());
 
     // A close waits only for the renders asked for before it.
-    HWND hwndList = monitor.dialog.Control(IDC_RECORDS);
-    for (int nLine : {0, 1, 2, 3, 0}) {
-        PostMessageW(hwndList, LB_SETCURSEL, nLine, 0);
-        PostMessageW(monitor.dialog.Handle(), WM_COMMAND, MAKEWPARAM(IDC_RECORDS, LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(hwndList));
-    }
+    monitor.PostSelections({0, 1, 2, 3, 0});
     CHECK_PROMPT(MeasureClose(monitor.dialog, monitor.program));
     CHECK(monitor.program.WaitForExit() == 0);
     CHECK_PROMPT(watch.Worst());
@@ -245,12 +250,7 @@ SYSTEM_TEST("records whose messages are far longer than the details hold the mon
     CHECK(monitor.DetailsOf(0) == HEADER + (strings[0] + strings[1]).substr(0, ROOM) + DETAILS_CUT_NOTE);
     CHECK_PROMPT(watch.Worst());
 
-    HWND hwndList = monitor.dialog.Control(IDC_RECORDS);
-    for (int nLine : {1, 0, 1}) {
-        PostMessageW(hwndList, LB_SETCURSEL, nLine, 0);
-        PostMessageW(monitor.dialog.Handle(), WM_COMMAND, MAKEWPARAM(IDC_RECORDS, LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(hwndList));
-    }
+    monitor.PostSelections({1, 0, 1});
     CHECK_PROMPT(MeasureClose(monitor.dialog, monitor.program));
     CHECK(monitor.program.WaitForExit() == 0);
     CHECK_PROMPT(watch.Worst());
