@@ -268,22 +268,28 @@ SYSTEM_TEST("results of many short lines in other scripts hold neither the dialo
     }
     dialog.Screenshot(L"fenmorrow-scripts");
 
-    // Stop and closing come once the first lines show, and are taken before the rest. Meanwhile the lines
-    // that come leave the view where the user has put it.
+    // The lines that come after the user has scrolled leave the view where the user has put it.
+    auto startAndWaitForLines = [&] {
+        // Emptied first, so that the last search's results are not taken for the first lines.
+        dialog.Send(IDC_RESULTS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        dialog.BeginPress(IDC_START);
+        dialog.WaitForText(IDC_RESULTS, TREE);
+    };
     CAnswerWatch watch(dialog.Handle());
-    dialog.BeginPress(IDC_START);
-    dialog.WaitForText(IDC_RESULTS, TREE);
-    dialog.Send(IDC_RESULTS, EM_LINESCROLL, 0, 5);
-    const LRESULT nFirstLines = dialog.Send(IDC_RESULTS, EM_GETLINECOUNT);
-    WaitUntil(L"more lines have come",
-              [&] { return dialog.Send(IDC_RESULTS, EM_GETLINECOUNT) > nFirstLines; });
+    startAndWaitForLines();
+    PostMessageW(dialog.Control(IDC_RESULTS), EM_LINESCROLL, 0, 5);
+    WaitUntil(L"the view has moved", [&] { return dialog.Send(IDC_RESULTS, EM_GETFIRSTVISIBLELINE) == 5; });
+    const LRESULT nLines = dialog.Send(IDC_RESULTS, EM_GETLINECOUNT);
+    WaitUntil(L"more lines have come", [&] { return dialog.Send(IDC_RESULTS, EM_GETLINECOUNT) > nLines; });
     CHECK(dialog.Send(IDC_RESULTS, EM_GETFIRSTVISIBLELINE) == 5);
-    REQUIRE(dialog.IsVisible(IDC_STOP));  // the lines were still coming
+    WaitUntil(L"the search has ended", [&] { return dialog.IsVisible(IDC_START); });
+
+    // Stop and closing come once the first lines show, and are taken before the rest.
+    startAndWaitForLines();
     PostMessageW(dialog.Handle(), WM_COMMAND, IDC_STOP, 0);
     CHECK(searcher.Results() == L"Scan Canceled");
     CHECK_PROMPT(watch.Worst());
-    dialog.BeginPress(IDC_START);
-    dialog.WaitForText(IDC_RESULTS, TREE);
+    startAndWaitForLines();
     CHECK_PROMPT(MeasureClose(dialog, searcher.program));
     CHECK(searcher.program.WaitForExit() == 0);
 }
