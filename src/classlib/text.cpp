@@ -63,11 +63,16 @@ std::wstring GetLocalComputerName() {
     return GetComputerNameW(szName, &cch) ? szName : L"";
 }
 
+std::wstring_view CutBetweenCharacters(std::wstring_view text, size_t cchMost) {
+    if (text.size() <= cchMost)
+        return text;
+    return text.substr(0, cchMost - (cchMost > 0 && IS_HIGH_SURROGATE(text[cchMost - 1])));
+}
+
 std::wstring ShowCut(std::wstring_view text, DWORD cbWhole) {
     if (text.size() <= MAX_SHOWN_CHARS)
         return std::wstring(text);
-    size_t cch = MAX_SHOWN_CHARS - IS_HIGH_SURROGATE(text[MAX_SHOWN_CHARS - 1]);
-    return std::wstring(text.substr(0, cch)) + DescribeCut(cbWhole);
+    return std::wstring(CutBetweenCharacters(text, MAX_SHOWN_CHARS)) + DescribeCut(cbWhole);
 }
 
 std::wstring ShowCutAround(std::wstring_view text, size_t nAt, size_t cchPart, DWORD cbWhole) {

@@ -23,6 +23,8 @@ std::wstring GetLocalComputerName();
 // What a line on screen shows of a value's data. Layout costs time for every character that a control holds,
 // so a long text is cut between two characters, and says how large the whole is.
 inline constexpr size_t MAX_SHOWN_CHARS = 1024;
+// The longest start of the text of at most cchMost characters that splits no pair of surrogates.
+std::wstring_view CutBetweenCharacters(std::wstring_view text, size_t cchMost);
 std::wstring ShowCut(std::wstring_view text, DWORD cbWhole);
 // The same for a text of which the cchPart characters at nAt have to show: as much of the text around them
 // as fits, with "..." wherever it is cut, before them or after them.

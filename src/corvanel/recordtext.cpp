@@ -83,20 +83,13 @@ std::wstring BreakSlowLines(std::wstring_view text) {
             continue;
         }
         while (line.size() > MAX_DETAILS_LINE_CHARS && !line.starts_with(L"\r\n")) {
-            size_t cchPiece = MAX_DETAILS_LINE_CHARS - IS_HIGH_SURROGATE(line[MAX_DETAILS_LINE_CHARS - 1]);
+            size_t cchPiece = CutBetweenCharacters(line, MAX_DETAILS_LINE_CHARS).size();
             broken.append(line.substr(0, cchPiece)).append(BREAK_MARK);
             line.remove_prefix(cchPiece);
         }
         broken += line;
     }
     return broken;
-}
-
-// Cut between two characters.
-std::wstring_view Cut(std::wstring_view text, size_t cchMost) {
-    if (text.size() <= cchMost)
-        return text;
-    return text.substr(0, cchMost - IS_HIGH_SURROGATE(text[cchMost - 1]));
 }
 
 }  // namespace
@@ -127,9 +120,10 @@ std::wstring FormatRecordDetails(PCWSTR pszLog, const EventRecord& record) {
                               strCategory.value_or(NO_TEXT) + L"\r\nMessage: " + strMessage.value_or(NO_TEXT);
     bool fCut = strCategory.fCut || strMessage.fCut || strDetails.size() > MAX_DETAILS_CHARS;
     // What is broken is only what can be shown.
-    strDetails = BreakSlowLines(Cut(strDetails, MAX_DETAILS_CHARS));
+    strDetails = BreakSlowLines(CutBetweenCharacters(strDetails, MAX_DETAILS_CHARS));
     if (!fCut && strDetails.size() <= MAX_DETAILS_CHARS)
         return strDetails;
-    return std::wstring(Cut(strDetails, MAX_DETAILS_CHARS - std::size(DETAILS_CUT_NOTE) + 1)) +
+    return std::wstring(
+               CutBetweenCharacters(strDetails, MAX_DETAILS_CHARS - std::size(DETAILS_CUT_NOTE) + 1)) +
            DETAILS_CUT_NOTE;
 }
